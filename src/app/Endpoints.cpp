@@ -1,0 +1,148 @@
+#include "app/Endpoints.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+// Built-in public addresses, one per service.
+const QHash<QString, QString>& builtIn()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("gameMeta"), QStringLiteral("https://piston-meta.mojang.com")},
+        {QStringLiteral("gameData"), QStringLiteral("https://piston-data.mojang.com")},
+        {QStringLiteral("gameLauncherMeta"), QStringLiteral("https://launchermeta.mojang.com")},
+        {QStringLiteral("gameAssets"), QStringLiteral("https://resources.download.minecraft.net")},
+        {QStringLiteral("gameLibraries"), QStringLiteral("https://libraries.minecraft.net")},
+        {QStringLiteral("gameNews"), QStringLiteral("https://launchercontent.mojang.com")},
+        {QStringLiteral("bmclapi"), QStringLiteral("https://bmclapi2.bangbang93.com")},
+        {QStringLiteral("fabricMeta"), QStringLiteral("https://meta.fabricmc.net")},
+        {QStringLiteral("fabricMaven"), QStringLiteral("https://maven.fabricmc.net")},
+        {QStringLiteral("quiltMeta"), QStringLiteral("https://meta.quiltmc.org")},
+        {QStringLiteral("quiltMaven"), QStringLiteral("https://maven.quiltmc.org")},
+        {QStringLiteral("legacyFabricMeta"), QStringLiteral("https://meta.legacyfabric.net")},
+        {QStringLiteral("legacyFabricMaven"), QStringLiteral("https://maven.legacyfabric.net")},
+        {QStringLiteral("forgeMaven"), QStringLiteral("https://maven.minecraftforge.net")},
+        {QStringLiteral("neoforgeMaven"), QStringLiteral("https://maven.neoforged.net")},
+        {QStringLiteral("liteloader"), QStringLiteral("https://dl.liteloader.com")},
+        {QStringLiteral("modrinthApi"), QStringLiteral("https://api.modrinth.com")},
+        {QStringLiteral("modrinthCdn"), QStringLiteral("https://cdn.modrinth.com")},
+        {QStringLiteral("msLogin"), QStringLiteral("https://login.microsoftonline.com")},
+        {QStringLiteral("xboxUserAuth"), QStringLiteral("https://user.auth.xboxlive.com")},
+        {QStringLiteral("xboxXsts"), QStringLiteral("https://xsts.auth.xboxlive.com")},
+        {QStringLiteral("mcServices"), QStringLiteral("https://api.minecraftservices.com")},
+        {QStringLiteral("adoptium"), QStringLiteral("https://api.adoptium.net")},
+        {QStringLiteral("zulu"), QStringLiteral("https://api.azul.com")},
+        {QStringLiteral("liberica"), QStringLiteral("https://api.bell-sw.com")},
+        {QStringLiteral("corretto"), QStringLiteral("https://corretto.aws")},
+        {QStringLiteral("github"), QStringLiteral("https://github.com")},
+        {QStringLiteral("githubApi"), QStringLiteral("https://api.github.com")},
+        {QStringLiteral("googleTranslate"), QStringLiteral("https://translate.googleapis.com")},
+        {QStringLiteral("edgeTranslateAuth"), QStringLiteral("https://edge.microsoft.com")},
+        {QStringLiteral("edgeTranslate"), QStringLiteral("https://api-edge.cognitive.microsofttranslator.com")},
+        {QStringLiteral("myMemory"), QStringLiteral("https://api.mymemory.translated.net")},
+        {QStringLiteral("openai"), QStringLiteral("https://api.openai.com")},
+        {QStringLiteral("signalServer"), QStringLiteral("https://ntfy.sh")},
+        {QStringLiteral("stun"), QStringLiteral("stun.l.google.com:19302")},
+    };
+    return table;
+}
+
+struct Table
+{
+    QMutex mutex;
+    bool loaded = false;
+    QHash<QString, QString> values;
+};
+
+Table& table()
+{
+    static Table t;
+    return t;
+}
+
+QString trimmedBase(QString value)
+{
+    while (value.endsWith(QLatin1Char('/')))
+        value.chop(1);
+    return value;
+}
+
+// Reads the DOSK_ENDPOINTS file once; a malformed file is reported once and ignored.
+void loadLocked(Table& t)
+{
+    if (t.loaded)
+        return;
+    t.loaded = true;
+    t.values = builtIn();
+    const QString path = qEnvironmentVariable("DOSK_ENDPOINTS");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "[endpoints] cannot read %s, using built-in addresses\n", qPrintable(path));
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        std::fprintf(stderr, "[endpoints] %s is not a JSON object, using built-in addresses\n", qPrintable(path));
+        return;
+    }
+    const QJsonObject overrides = doc.object();
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+        if (it.value().isString())
+            t.values.insert(it.key(), trimmedBase(it.value().toString()));
+    }
+}
+
+} // namespace
+
+namespace Endpoints {
+
+QString base(const QString& key)
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    loadLocked(t);
+    return t.values.value(key);
+}
+
+QString url(const QString& key, const QString& path)
+{
+    return base(key) + path;
+}
+
+void setBase(const QString& key, const QString& value)
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    loadLocked(t);
+    t.values.insert(key, trimmedBase(value));
+}
+
+void reset()
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    t.loaded = false;
+    loadLocked(t);
+}
+
+QStringList keys()
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    loadLocked(t);
+    QStringList list = t.values.keys();
+    list.sort();
+    return list;
+}
+
+} // namespace Endpoints

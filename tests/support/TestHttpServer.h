@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+class QTcpServer;
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests, running on its own thread so
+// that blocking clients (libcurl, QEventLoop based helpers) can talk to it from
+// the test thread. Routes answer with fixed bodies; Range requests get 206;
+// each route can be switched to misbehave in the ways real servers do.
+class TestHttpServer
+{
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path with query, as sent
+        QByteArray path;   // without query
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    struct Route
+    {
+        QByteArray body;
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool ignoreRange = false;      // answer 200 with the whole body even when a Range is asked
+        qint64 dropAfterBytes = -1;    // close the connection after sending this many body bytes
+        int stallMs = 0;               // wait this long after the headers before sending the body
+        qint64 contentLength = -1;     // announce this Content-Length instead of the real one
+        QByteArray redirectTo;         // answer 302 with this Location
+        int bytesPerSecond = 0;        // throttle the body (0: as fast as possible)
+        int failFirst = 0;             // answer the first N requests with failStatus
+        int failStatus = 503;
+    };
+
+    // Builds the answer for a request on the server thread (for POST bodies, query-dependent replies).
+    using Handler = std::function<Route(const Request&)>;
+
+    TestHttpServer();
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>"
+    QString baseUrl() const;
+    // baseUrl() + path
+    QString url(const QString& path) const;
+
+    void setRoute(const QByteArray& path, const Route& route);
+    void setBody(const QByteArray& path, const QByteArray& body, int status = 200);
+    void setHandler(const QByteArray& path, Handler handler);
+    void removeRoute(const QByteArray& path);
+
+    int requestCount(const QByteArray& path) const;
+    QList<Request> requests() const;
+    void clearRequests();
+
+    // Called on the server thread; routes by full target first, then by path.
+    Route answerFor(const Request& request);
+
+private:
+    QThread m_thread;
+    QTcpServer* m_server = nullptr;
+    quint16 m_port = 0;
+
+    mutable QMutex m_mutex;
+    QHash<QByteArray, Route> m_routes;
+    QHash<QByteArray, Handler> m_handlers;
+    QHash<QByteArray, int> m_counts;
+    QList<Request> m_requests;
+};
+
+// Random bytes of a given length, the same for the same seed.
+QByteArray testPayload(qint64 size, quint32 seed = 1);
