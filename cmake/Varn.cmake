@@ -27,15 +27,27 @@ function(varn_subsystems_before name out)
     message(FATAL_ERROR "unknown subsystem ${name}")
 endfunction()
 
-# varn_add_subsystem(<name> LOGIC <sources…> WIDGETS <sources…> [LOGIC_LIBS <libs…>] [WIDGET_LIBS <libs…>])
+# varn_add_subsystem(<name> LOGIC <sources…> WIDGETS <sources…> [PLATFORM <bases…>]
+#                    [LOGIC_LIBS <libs…>] [WIDGET_LIBS <libs…>])
 # Creates varn_<name>_logic and varn_<name>. LOGIC_LIBS adds outside libraries
-# (libcurl, zlib, Qt Gui for image work) to the logic library.
+# (libcurl, zlib, Qt Gui for image work) to the logic library. Each PLATFORM
+# base names a plain header <base>.h implemented by <base>_win.cpp on Windows
+# and <base>_unix.cpp elsewhere; the chosen file joins the logic library.
 function(varn_add_subsystem name)
-    cmake_parse_arguments(ARG "" "" "LOGIC;WIDGETS;LOGIC_LIBS;WIDGET_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LOGIC;WIDGETS;PLATFORM;LOGIC_LIBS;WIDGET_LIBS" ${ARGN})
     varn_subsystems_before(${name} left)
 
+    set(platform_sources "")
+    foreach(base IN LISTS ARG_PLATFORM)
+        if(WIN32)
+            list(APPEND platform_sources ${base}_win.cpp)
+        else()
+            list(APPEND platform_sources ${base}_unix.cpp)
+        endif()
+    endforeach()
+
     set(logic varn_${name}_logic)
-    add_library(${logic} STATIC ${ARG_LOGIC})
+    add_library(${logic} STATIC ${ARG_LOGIC} ${platform_sources})
     varn_target_defaults(${logic})
     target_include_directories(${logic} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${logic} PUBLIC Qt5::Core Qt5::Network Qt5::Concurrent ${ARG_LOGIC_LIBS})

@@ -42,12 +42,13 @@ for dir in "${order[@]}"; do
     done < <(find "$src/$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 done
 
-# Engine sources: the LOGIC lists of each subsystem's CMakeLists.txt.
+# Engine sources: the LOGIC lists of each subsystem's CMakeLists.txt, with the
+# platform pairs (<base>_unix.cpp / <base>_win.cpp) of its PLATFORM list.
 while IFS= read -r -d '' cm; do
     dir=$(dirname "$cm")
     logic=$(awk '/^[[:space:]]*LOGIC[[:space:]]*$/{on=1;next} /^[[:space:]]*(WIDGETS|LOGIC_LIBS|WIDGET_LIBS)[[:space:]]*$/{on=0} /^\)/{on=0} on{print $1}' "$cm")
     for f in $logic; do
-        for candidate in "$dir/$f" "$dir/${f%.cpp}.h"; do
+        for candidate in "$dir/$f" "$dir/${f%.cpp}.h" "$dir/${f%.cpp}_unix.cpp" "$dir/${f%.cpp}_win.cpp"; do
             [ -f "$candidate" ] || continue
             if grep -nE '^#include [<"](QtWidgets/|QWidget|QApplication|QDialog|QLabel|QPushButton|QMainWindow|QMessageBox|ui/kit/|ui/window/)' "$candidate" >/dev/null; then
                 echo "layering: engine file ${candidate#$src/} includes widgets:"

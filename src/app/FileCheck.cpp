@@ -1,0 +1,43 @@
+#include "app/FileCheck.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void ensureDir(const QString& path)
+{
+    if (!path.isEmpty())
+        QDir().mkpath(path);
+}
+
+QString sha1Hex(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        hash.addData(chunk.constData(), int(n));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool fileMatches(const QString& path, const QString& expectedSha1, qint64 expectedSize)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return false;
+    if (expectedSize >= 1 && info.size() != expectedSize)
+        return false;
+    if (expectedSha1.isEmpty())
+        return true;
+    const QString actual = sha1Hex(path);
+    return !actual.isEmpty() && actual.compare(expectedSha1, Qt::CaseInsensitive) == 0;
+}
