@@ -1,0 +1,137 @@
+#include "app/Http.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThreadStorage>
+#include <QTimer>
+
+namespace {
+
+// A transfer during which no data moves for this long is aborted by the manager itself.
+constexpr int kStallAbortMs = 120000;
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// One request through the calling thread's manager, bounded by timeoutMs from
+// sending until the whole body has arrived. postBody is null for a GET.
+HttpResult runAttempt(const QNetworkRequest& request, const QByteArray* postBody, int timeoutMs)
+{
+    QNetworkAccessManager* manager = threadNetworkManager();
+    QNetworkReply* reply = postBody ? manager->post(request, *postBody) : manager->get(request);
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    if (!reply->isFinished()) {
+        timer.start(timeoutMs);
+        loop.exec();
+    }
+
+    HttpResult result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && isSuccessStatus(result.status)) {
+        result.ok = true;
+        result.body = reply->readAll();
+    } else if (result.status >= 1 && !isSuccessStatus(result.status)) {
+        result.error = QStringLiteral("HTTP %1").arg(result.status);
+    } else {
+        // No status, or a good status followed by a broken or timed-out body:
+        // the network layer's text says what went wrong, "HTTP 200" would not.
+        result.error = reply->errorString();
+    }
+    reply->deleteLater();
+    return result;
+}
+
+HttpResult runAttempts(const QUrl& url, const QByteArray* postBody, const QByteArray& contentType, int timeoutMs,
+                       int retries, const QString& bearerToken)
+{
+    HttpResult result;
+    if (retries < 0)
+        return result;
+
+    QNetworkRequest request(url);
+    if (!applyDefaultHeaders(request, bearerToken)) {
+        result.error = QStringLiteral("Refused to send credentials over an unencrypted connection: %1")
+                           .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+        return result;
+    }
+    if (postBody)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+
+    for (int attempt = 0; attempt <= retries; ++attempt) {
+        result = runAttempt(request, postBody, timeoutMs);
+        if (result.ok)
+            break;
+    }
+    return result;
+}
+
+} // namespace
+
+HttpResult httpGet(const QUrl& url, int timeoutMs, int retries, const QString& bearerToken)
+{
+    return runAttempts(url, nullptr, QByteArray(), timeoutMs, retries, bearerToken);
+}
+
+HttpResult httpPost(const QUrl& url, const QByteArray& body, const QByteArray& contentType, int timeoutMs, int retries,
+                    const QString& bearerToken)
+{
+    return runAttempts(url, &body, contentType, timeoutMs, retries, bearerToken);
+}
+
+QByteArray userAgent()
+{
+    return QByteArrayLiteral("VarnLauncher/1.0 (Qt)");
+}
+
+bool mayCarryCredential(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+bool applyDefaultHeaders(QNetworkRequest& request, const QString& bearerToken)
+{
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+
+    const QByteArray token = bearerToken.trimmed().toUtf8();
+    if (token.isEmpty()) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        return true;
+    }
+    // Qt copies the headers onto a followed redirect, so a request with a
+    // credential may only be redirected to the origin it was meant for.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (!mayCarryCredential(request.url()))
+        return false;
+    request.setRawHeader("Authorization", "Bearer " + token);
+    return true;
+}
+
+QNetworkAccessManager* threadNetworkManager()
+{
+    // Deleted with its thread (for the main thread: with the application object).
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData()) {
+        auto* manager = new QNetworkAccessManager;
+        manager->setTransferTimeout(kStallAbortMs);
+        managers.setLocalData(manager);
+    }
+    return managers.localData();
+}
