@@ -83,6 +83,66 @@ int clampOrReset(int value, int low, int high, int reset)
     return value < low || value > high ? reset : value;
 }
 
+// The scalar keys of config.json and the members they fill; load and save
+// both walk these tables. The secret aiKey and currentAccount are handled apart.
+const struct {
+    const char* key;
+    QString Config::*member;
+} stringKeys[] = {
+    {"gameDir", &Config::gameDir},
+    {"javaPath", &Config::javaPath},
+    {"playerName", &Config::playerName},
+    {"lastVersion", &Config::lastVersion},
+    {"lastLoader", &Config::lastLoader},
+    {"fabricLoader", &Config::fabricLoader},
+    {"aiBase", &Config::aiBase},
+    {"aiEndpoint", &Config::aiEndpoint},
+    {"aiModel", &Config::aiModel},
+    {"accentColor", &Config::accentColor},
+    {"tabPosition", &Config::tabPosition},
+    {"backgroundImage", &Config::backgroundImage},
+    {"renderer", &Config::renderer},
+    {"signalServer", &Config::signalServer},
+    {"msClientId", &Config::msClientId},
+    {"downloadDir", &Config::downloadDir},
+    {"lanBackend", &Config::lanBackend},
+    {"extraJvmArgs", &Config::extraJvmArgs},
+    {"extraGameArgs", &Config::extraGameArgs},
+};
+
+const struct {
+    const char* key;
+    bool Config::*member;
+} boolKeys[] = {
+    {"useBmclapi", &Config::useBmclapi},
+    {"closeOnLaunch", &Config::closeOnLaunch},
+    {"autoJava", &Config::autoJava},
+    {"simplifiedUi", &Config::simplifiedUi},
+    {"animations", &Config::animations},
+    {"shadows", &Config::shadows},
+    {"splashAnim", &Config::splashAnim},
+    {"showNews", &Config::showNews},
+    {"newsTranslate", &Config::newsTranslate},
+    {"aiTranslate", &Config::aiTranslate},
+    {"navBlur", &Config::navBlur},
+    {"debugMode", &Config::debugMode},
+    {"fullscreen", &Config::fullscreen},
+};
+
+const struct {
+    const char* key;
+    int Config::*member;
+} intKeys[] = {
+    {"minMemory", &Config::minMemory},
+    {"maxMemory", &Config::maxMemory},
+    {"threads", &Config::threads},
+    {"aiBackend", &Config::aiBackend},
+    {"freeEngine", &Config::freeEngine},
+    {"backgroundDim", &Config::backgroundDim},
+    {"windowWidth", &Config::windowWidth},
+    {"windowHeight", &Config::windowHeight},
+};
+
 // Keeps a damaged settings file aside so the accounts in it survive the next save.
 void setAsideDamaged(const QString& path)
 {
@@ -130,47 +190,15 @@ void Config::load(const QString& path)
     else
         setAsideDamaged(path);
 
-    const Config defaults;
-    gameDir = readString(o, QStringLiteral("gameDir"), gameDir);
-    javaPath = readString(o, QStringLiteral("javaPath"));
-    minMemory = readInt(o, QStringLiteral("minMemory"), defaults.minMemory);
-    maxMemory = readInt(o, QStringLiteral("maxMemory"), defaults.maxMemory);
-    threads = readInt(o, QStringLiteral("threads"), defaults.threads);
-    useBmclapi = readBool(o, QStringLiteral("useBmclapi"), defaults.useBmclapi);
-    closeOnLaunch = readBool(o, QStringLiteral("closeOnLaunch"), defaults.closeOnLaunch);
-    playerName = readString(o, QStringLiteral("playerName"), defaults.playerName);
-    lastVersion = readString(o, QStringLiteral("lastVersion"));
-    lastLoader = readString(o, QStringLiteral("lastLoader"));
-    fabricLoader = readString(o, QStringLiteral("fabricLoader"));
-    autoJava = readBool(o, QStringLiteral("autoJava"), defaults.autoJava);
-    simplifiedUi = readBool(o, QStringLiteral("simplifiedUi"), defaults.simplifiedUi);
-    animations = readBool(o, QStringLiteral("animations"), defaults.animations);
-    shadows = readBool(o, QStringLiteral("shadows"), defaults.shadows);
-    splashAnim = readBool(o, QStringLiteral("splashAnim"), defaults.splashAnim);
-    showNews = readBool(o, QStringLiteral("showNews"), defaults.showNews);
-    newsTranslate = readBool(o, QStringLiteral("newsTranslate"), defaults.newsTranslate);
-    aiBackend = readInt(o, QStringLiteral("aiBackend"), defaults.aiBackend);
-    freeEngine = readInt(o, QStringLiteral("freeEngine"), defaults.freeEngine);
-    aiBase = readString(o, QStringLiteral("aiBase"));
-    aiTranslate = readBool(o, QStringLiteral("aiTranslate"), defaults.aiTranslate);
-    aiEndpoint = readString(o, QStringLiteral("aiEndpoint"), defaults.aiEndpoint);
-    aiModel = readString(o, QStringLiteral("aiModel"), defaults.aiModel);
-    accentColor = readString(o, QStringLiteral("accentColor"), defaults.accentColor);
-    tabPosition = readString(o, QStringLiteral("tabPosition"), defaults.tabPosition);
-    navBlur = readBool(o, QStringLiteral("navBlur"), defaults.navBlur);
-    backgroundImage = readString(o, QStringLiteral("backgroundImage"));
-    backgroundDim = qBound(0, readInt(o, QStringLiteral("backgroundDim"), defaults.backgroundDim), 100);
-    renderer = readString(o, QStringLiteral("renderer"), defaults.renderer);
-    signalServer = readString(o, QStringLiteral("signalServer"), defaults.signalServer);
-    msClientId = readString(o, QStringLiteral("msClientId"));
-    downloadDir = readString(o, QStringLiteral("downloadDir"));
-    debugMode = readBool(o, QStringLiteral("debugMode"), defaults.debugMode);
-    lanBackend = readString(o, QStringLiteral("lanBackend"), defaults.lanBackend);
-    windowWidth = readInt(o, QStringLiteral("windowWidth"), defaults.windowWidth);
-    windowHeight = readInt(o, QStringLiteral("windowHeight"), defaults.windowHeight);
-    fullscreen = readBool(o, QStringLiteral("fullscreen"), defaults.fullscreen);
-    extraJvmArgs = readString(o, QStringLiteral("extraJvmArgs"));
-    extraGameArgs = readString(o, QStringLiteral("extraGameArgs"));
+    Config defaults;
+    defaults.gameDir = gameDir;
+    for (const auto& k : stringKeys)
+        this->*k.member = readString(o, QLatin1String(k.key), defaults.*k.member);
+    for (const auto& k : boolKeys)
+        this->*k.member = readBool(o, QLatin1String(k.key), defaults.*k.member);
+    for (const auto& k : intKeys)
+        this->*k.member = readInt(o, QLatin1String(k.key), defaults.*k.member);
+    backgroundDim = qBound(0, backgroundDim, 100);
 
     const SecretStore secrets(QFileInfo(path).absolutePath());
     aiKey = secrets.unprotect(readString(o, QStringLiteral("aiKey")));
@@ -282,52 +310,17 @@ bool Config::save(const QString& path, QString* error)
         });
     }
 
-    const QJsonObject root{
-        {QStringLiteral("gameDir"), gameDir},
-        {QStringLiteral("javaPath"), javaPath},
-        {QStringLiteral("minMemory"), minMemory},
-        {QStringLiteral("maxMemory"), maxMemory},
-        {QStringLiteral("threads"), threads},
-        {QStringLiteral("useBmclapi"), useBmclapi},
-        {QStringLiteral("closeOnLaunch"), closeOnLaunch},
-        {QStringLiteral("playerName"), playerName},
-        {QStringLiteral("accounts"), accountArray},
-        {QStringLiteral("currentAccount"), currentAccountIndex},
-        {QStringLiteral("lastVersion"), lastVersion},
-        {QStringLiteral("lastLoader"), lastLoader},
-        {QStringLiteral("fabricLoader"), fabricLoader},
-        {QStringLiteral("autoJava"), autoJava},
-        {QStringLiteral("simplifiedUi"), simplifiedUi},
-        {QStringLiteral("animations"), animations},
-        {QStringLiteral("shadows"), shadows},
-        {QStringLiteral("splashAnim"), splashAnim},
-        {QStringLiteral("showNews"), showNews},
-        {QStringLiteral("newsTranslate"), newsTranslate},
-        {QStringLiteral("aiBackend"), aiBackend},
-        {QStringLiteral("freeEngine"), freeEngine},
-        {QStringLiteral("aiBase"), aiBase},
-        {QStringLiteral("aiTranslate"), aiTranslate},
-        {QStringLiteral("aiEndpoint"), aiEndpoint},
-        {QStringLiteral("aiModel"), aiModel},
-        {QStringLiteral("aiKey"), storedAiKey},
-        {QStringLiteral("accentColor"), accentColor},
-        {QStringLiteral("tabPosition"), tabPosition},
-        {QStringLiteral("navBlur"), navBlur},
-        {QStringLiteral("backgroundImage"), backgroundImage},
-        {QStringLiteral("backgroundDim"), backgroundDim},
-        {QStringLiteral("renderer"), renderer},
-        {QStringLiteral("signalServer"), signalServer},
-        {QStringLiteral("msClientId"), msClientId},
-        {QStringLiteral("downloadDir"), downloadDir},
-        {QStringLiteral("debugMode"), debugMode},
-        {QStringLiteral("lanBackend"), lanBackend},
-        {QStringLiteral("windowWidth"), windowWidth},
-        {QStringLiteral("windowHeight"), windowHeight},
-        {QStringLiteral("fullscreen"), fullscreen},
-        {QStringLiteral("extraJvmArgs"), extraJvmArgs},
-        {QStringLiteral("extraGameArgs"), extraGameArgs},
-        {QStringLiteral("mapMarks"), markArray},
-    };
+    QJsonObject root;
+    for (const auto& k : stringKeys)
+        root.insert(QLatin1String(k.key), this->*k.member);
+    for (const auto& k : boolKeys)
+        root.insert(QLatin1String(k.key), this->*k.member);
+    for (const auto& k : intKeys)
+        root.insert(QLatin1String(k.key), this->*k.member);
+    root.insert(QStringLiteral("aiKey"), storedAiKey);
+    root.insert(QStringLiteral("accounts"), accountArray);
+    root.insert(QStringLiteral("currentAccount"), currentAccountIndex);
+    root.insert(QStringLiteral("mapMarks"), markArray);
 
     // Temporary file, flush, rename: an interrupted save never leaves a truncated file.
     QSaveFile file(path);

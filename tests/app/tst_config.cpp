@@ -310,6 +310,46 @@ private slots:
         QCOMPARE(back.playerName, QString("B"));
     }
 
+    void everyKeySurvivesLoadAndSave()
+    {
+        // Every scalar key with a value other than its default.
+        const QJsonObject input{
+            {"gameDir", "/games/mc"}, {"javaPath", "/opt/java/bin/java"}, {"minMemory", 1024},
+            {"maxMemory", 8192}, {"threads", 16}, {"useBmclapi", false}, {"closeOnLaunch", true},
+            {"playerName", "Alex"}, {"currentAccount", 0}, {"lastVersion", "1.21.4"}, {"lastLoader", "fabric"},
+            {"fabricLoader", "0.16.9"}, {"autoJava", false}, {"simplifiedUi", false}, {"animations", false},
+            {"shadows", false}, {"splashAnim", false}, {"showNews", false}, {"newsTranslate", true},
+            {"aiBackend", 3}, {"freeEngine", 2}, {"aiBase", "base"}, {"aiTranslate", true},
+            {"aiEndpoint", "http://127.0.0.1:9/v1/chat/completions"}, {"aiModel", "m"}, {"aiKey", "k"},
+            {"accentColor", "#112233"}, {"tabPosition", "left"}, {"navBlur", false}, {"backgroundImage", "/bg.png"},
+            {"backgroundDim", 10}, {"renderer", "vulkan"}, {"signalServer", "http://127.0.0.1:8"},
+            {"msClientId", "cid"}, {"downloadDir", "/dl"}, {"debugMode", true}, {"lanBackend", "terracotta"},
+            {"windowWidth", 1920}, {"windowHeight", 1080}, {"fullscreen", true}, {"extraJvmArgs", "-Xss2m"},
+            {"extraGameArgs", "--demo"},
+            {"accounts", QJsonArray{QJsonObject{{"name", "Alex"}, {"uuid", "u"}, {"skin", "s"}, {"offline", false},
+                                                {"accessToken", "a"}, {"refreshToken", "r"}, {"xuid", "x"},
+                                                {"expiresAt", 1234.0}}}},
+            {"mapMarks", QJsonArray{QJsonObject{{"name", "m"}, {"x", 1}, {"z", 2}, {"dim", 1}, {"seed", "42"},
+                                                {"done", true}, {"note", "n"}}}},
+        };
+        QCOMPARE(input.size(), 44);
+        Config c = loaded(QJsonDocument(input).toJson());
+        QVERIFY(c.save(path()));
+        QJsonObject output = readObject(path());
+        QJsonObject account = output.value("accounts").toArray().first().toObject();
+        QVERIFY(SecretStore::isProtected(output.value("aiKey").toString()));
+        QVERIFY(SecretStore::isProtected(account.value("accessToken").toString()));
+        QVERIFY(SecretStore::isProtected(account.value("refreshToken").toString()));
+
+        // With the secrets opened again the file says exactly what came in.
+        const SecretStore secrets(m_dir->path());
+        output["aiKey"] = secrets.unprotect(output.value("aiKey").toString());
+        account["accessToken"] = secrets.unprotect(account.value("accessToken").toString());
+        account["refreshToken"] = secrets.unprotect(account.value("refreshToken").toString());
+        output["accounts"] = QJsonArray{account};
+        QCOMPARE(output, input);
+    }
+
     void plainSecretsLoadAndAreProtectedAtNextSave()
     {
         Config c = loaded("{\"aiKey\": \"sk-plain\", \"accounts\": [{\"name\": \"Ms\", \"offline\": false,"
