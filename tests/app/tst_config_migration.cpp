@@ -2,6 +2,7 @@
 
 #include "FileMode.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +111,40 @@ private slots:
         plant("l3/l2/VokLauncher/config.json", "Private");
         QVERIFY(migrateFormerConfig(folder()));
         QCOMPARE(migratedName(), QString("Private"));
+    }
+
+    void configPathTakesOverOnFirstRun()
+    {
+        // The real locations: ~/.config/VarnLauncher/VarnLauncher/config.json, with the
+        // former product's file two levels up in ~/.config/DoskLauncher/DoskLauncher/.
+        QCoreApplication::setOrganizationName("VarnLauncher");
+        QCoreApplication::setApplicationName("VarnLauncher");
+        const QString configHome = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+        QVERIFY(!configHome.isEmpty());
+        QDir(configHome + "/VarnLauncher").removeRecursively();
+        QDir(configHome + "/DoskLauncher").removeRecursively();
+        const QString former = configHome + "/DoskLauncher/DoskLauncher/config.json";
+        QDir().mkpath(QFileInfo(former).absolutePath());
+        QFile file(former);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"playerName\": \"Former\"}");
+        file.close();
+        QVERIFY(QFile::setPermissions(former, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+        const QString path = configPath();
+        QCOMPARE(path, configHome + "/VarnLauncher/VarnLauncher/config.json");
+        Config c;
+        c.load(path);
+        QCOMPARE(c.playerName, QString("Former"));
+
+        // Once the file exists nothing is copied again.
+        QVERIFY(c.save(path));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write("{\"playerName\": \"Changed\"}");
+        file.close();
+        Config again;
+        again.load();
+        QCOMPARE(again.playerName, QString("Former"));
     }
 };
 
