@@ -61,3 +61,8 @@ QString GameDirLayout::logConfigPath(const QString& fileId) const
 {
     return assetsDir() + QStringLiteral("/log_configs/") + fileId;
 }
+
+QString GameDirLayout::runtimeDir() const
+{
+    return m_gameDir + QStringLiteral("/runtime");
+}

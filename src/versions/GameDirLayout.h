@@ -32,6 +32,8 @@ public:
     QString assetObjectPath(const QString& hash) const;
     // gd + "/assets/log_configs/" + fileId
     QString logConfigPath(const QString& fileId) const;
+    // gd + "/runtime", the folder of the Java runtimes the launcher downloaded.
+    QString runtimeDir() const;
 
 private:
     QString m_gameDir;

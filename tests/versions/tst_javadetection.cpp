@@ -1,13 +1,14 @@
 #include "FakeJava.h"
 
-#include "versions/JavaDetector.h"
-#include "versions/JavaFolderScan.h"
-#include "versions/JavaProbe.h"
+#include "app/Config.h"
+#include "versions/JavaDetection.h"
 #include "versions/VersionsPlatform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,7 @@ private slots:
     void detectionSearchesEveryPlaceAndMergesDuplicates();
     void detectionCachesForAMinute();
     void emptyDetectionIsNeverCached();
+    void settingsAndEnvironmentAreSearchedOnThePool();
     void chooseJavaPicksSmallestFittingMajor_data();
     void chooseJavaPicksSmallestFittingMajor();
     void folderScanFindsNestedRuntimes();
@@ -235,6 +237,44 @@ void JavaDetectionTest::emptyDetectionIsNeverCached()
     QVERIFY(detector.detect(places).isEmpty());
     QVERIFY(detector.detect(places).isEmpty());
     QCOMPARE(linesIn(counter), 2);
+}
+
+void JavaDetectionTest::settingsAndEnvironmentAreSearchedOnThePool()
+{
+    const QString root = m_dir.filePath("settings");
+    const QString configured = writeFakeJava(root + "/custom/java", javaBanner("11.0.21"));
+    const QString managed = writeFakeJava(root + "/gd/runtime/java-21-jre/jdk-21.0.2-jre/bin/java", javaBanner("21.0.2"));
+    writeFakeJava(root + "/home/bin/java", javaBanner("1.8.0_392"));
+    Config::instance().gameDir = root + "/gd";
+    Config::instance().javaPath = configured;
+    const QByteArray oldHome = qgetenv("JAVA_HOME");
+    qputenv("JAVA_HOME", QFile::encodeName(root + "/home"));
+    clearDetectedJavaCache();
+
+    QFutureWatcher<QList<JavaRuntime>> detection;
+    QSignalSpy detected(&detection, &QFutureWatcherBase::finished);
+    detection.setFuture(detectJavasAsync());
+    QVERIFY(detected.wait(60000));
+    const QList<int> majors = majorsOf(detection.result());
+    for (int expected : {21, 17, 11, 8})
+        QVERIFY2(majors.contains(expected), qPrintable(QString::number(expected)));
+
+    // Fresh cache: a changed setting is seen only after the cache is cleared.
+    Config::instance().javaPath = writeFakeJava(root + "/custom2/java", javaBanner("15.0.2"));
+    QVERIFY(!majorsOf(detectJavas()).contains(15));
+    clearDetectedJavaCache();
+    QVERIFY(majorsOf(detectJavas()).contains(15));
+
+    QFutureWatcher<JavaRuntime> choice;
+    QSignalSpy chosen(&choice, &QFutureWatcherBase::finished);
+    choice.setFuture(findJavaAsync(21));
+    QVERIFY(chosen.wait(60000));
+    QCOMPARE(choice.result().path, managed);
+    QCOMPARE(findJava(21).path, managed);
+
+    qputenv("JAVA_HOME", oldHome);
+    Config::instance().javaPath.clear();
+    clearDetectedJavaCache();
 }
 
 void JavaDetectionTest::chooseJavaPicksSmallestFittingMajor_data()
