@@ -111,7 +111,8 @@ private:
 
         const qint64 announced = route.contentLength >= 0 ? route.contentLength : body.size();
         head += "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-        head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+        if (!route.omitContentLength)
+            head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
         head += "Connection: close\r\n";
         for (const auto& h : headers)
             head += h.first + ": " + h.second + "\r\n";

@@ -37,6 +37,7 @@ public:
         qint64 dropAfterBytes = -1;    // close the connection after sending this many body bytes
         int stallMs = 0;               // wait this long after the headers before sending the body
         qint64 contentLength = -1;     // announce this Content-Length instead of the real one
+        bool omitContentLength = false; // send no Content-Length: the body ends when the connection closes
         QByteArray redirectTo;         // answer 302 with this Location
         int bytesPerSecond = 0;        // throttle the body (0: as fast as possible)
         int failFirst = 0;             // answer the first N requests with failStatus

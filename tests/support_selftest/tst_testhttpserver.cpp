@@ -93,6 +93,13 @@ private slots:
         QCOMPARE(fetch(server.url("/moved")).status, 302);
 
         QCOMPARE(fetch(server.url("/missing")).status, 404);
+
+        TestHttpServer::Route unsized;
+        unsized.body = payload;
+        unsized.omitContentLength = true;
+        server.setRoute("/unsized", unsized);
+        const Answer closeDelimited = fetch(server.url("/unsized"));
+        QCOMPARE(closeDelimited.body, payload);
     }
 
     void handlerSeesRequest()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The few file calls the segmented downloader needs on its output file, on
+// UTF-8 paths. Windows goes through the wide-path C runtime; elsewhere the
+// POSIX calls do the same job.
+namespace vokhttp::fileio {
+
+// Opens (creating when missing, never truncating) for reading and writing,
+// owner read/write permission. Returns a descriptor, or -1.
+int openReadWrite(const std::string& path);
+// Sets the file's length exactly; false on failure.
+bool resize(int fd, std::int64_t length);
+// Writes up to `length` bytes at `offset`; the count written, or -1 with errno set.
+std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t length);
+// Flushes the file to disk where the platform needs it done per file.
+void commit(int fd);
+void close(int fd);
+// Opens for binary reading; null on failure.
+std::FILE* openForReading(const std::string& path);
+// Deletes a file; errors are ignored.
+void remove(const std::string& path);
+
+} // namespace vokhttp::fileio

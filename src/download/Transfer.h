@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The bottom of the download engine: one HTTP(S) request on libcurl's easy
+// interface, writing the body at its own offsets into a file that several
+// transfers share. Works on UTF-8 byte strings and knows nothing of Qt.
+namespace vokhttp {
+
+class SpeedSampler;
+
+// One download's settings.
+struct Options
+{
+    int connections = 1;
+    std::int64_t fixedSegment = 0;      // 0: computed from size and connections
+    std::int64_t minSegment = 262144;   // also the smallest remainder that may be split
+    std::int64_t maxSegment = 4194304;
+    int segmentRetries = 16;            // failed attempts a range may have
+    int connectTimeoutSec = 15;
+    int totalTimeoutSec = 0;            // 0 or less: none
+    int lowSpeedLimit = 512;            // bytes/s below which libcurl counts a stall
+    int lowSpeedTimeSec = 12;
+    int backoffCapMs = 4000;
+    bool verifySize = true;
+    bool verifyHash = false;
+    std::string hashAlgorithm = "sha256"; // "sha1", "sha256" or "md5"
+    std::string expectedHash;             // hexadecimal, any case
+    bool sizeKnown = false;               // take expectedSize as the total, no probe
+    std::int64_t speedFloor = 49152;      // bytes/s a connection should reach
+    std::int64_t expectedSize = -1;
+    bool insecure = false;                // no TLS verification (tests only)
+    bool keepPartial = false;
+    std::string userAgent = "VokDL/2.0";
+    int progressIntervalMs = 120;
+    int slowGraceSec = 6;                 // time a worker runs before it may be judged slow
+    int transferGraceMs = 5000;           // time before a transfer's own slow check may fire
+};
+
+// The output shared by all transfers of one download.
+struct OutputFile
+{
+    int fd = -1;
+    std::string path;
+    std::mutex lock; // serialises every positioned write on fd
+};
+
+// One transfer attempt's inputs and outcome; the caller keeps it (and its
+// buffer) across attempts and resets it in between.
+struct TransferContext
+{
+    OutputFile* file = nullptr;  // null: the body is not kept
+    std::int64_t base = 0;       // file offset of the first body byte
+    std::int64_t written = 0;    // body bytes accepted by this transfer
+    SpeedSampler* sampler = nullptr;
+    const std::atomic<bool>* abortFlag = nullptr;
+    const std::atomic<bool>* cancelFlag = nullptr;
+    std::atomic<std::int64_t>* counter = nullptr;
+    std::int64_t startMs = 0;    // steady clock; the slow check runs only when >= 1
+    bool slowCheck = false;
+    bool slowHit = false;
+    std::int64_t minSpeed = 8192;
+    int graceMs = 5000;
+    std::vector<char> buffer;
+    std::int64_t pending = 0;
+    std::int64_t bufferOffset = 0;
+    bool writeOk = true;
+    std::string writeError;
+    long httpStatus = 0;
+    int curlCode = 2;
+    std::string curlError;
+    std::string acceptRanges;
+    std::int64_t contentLength = -1;
+    std::int64_t rangeTotal = -1;
+
+    // Body acceptance: a body is kept only when its response is the one asked for.
+    std::int64_t expectFirst = -1;  // first byte asked for by a Range, -1 when none was sent
+    std::int64_t expectLast = -1;   // last byte asked for
+    std::int64_t bodyLimit = -1;    // most body bytes that may be kept, -1 for no limit
+    bool stopAtBody = false;        // headers are all that is wanted: end at the first body byte
+    long responseStatus = 0;        // status line of the response being received
+    std::int64_t rangeFirst = -1;   // Content-Range of the response being received
+    std::int64_t rangeLast = -1;
+    bool bodyRefused = false;       // the transfer was ended because its body was not wanted
+    bool overflow = false;          // the body ran past bodyLimit
+    bool stoppedAtBody = false;     // ended by stopAtBody
+
+    // Clears the outcome of the previous attempt and points the body at `offset`.
+    void resetAttempt(std::int64_t offset);
+};
+
+// Performs one request for `url`; the outcome is left in `context`.
+void transfer(const std::string& url, const std::string& range, TransferContext& context, const Options& options,
+              bool headersOnly, bool freshConnection);
+
+// libcurl callbacks.
+size_t onHeader(char* data, size_t size, size_t count, void* context);
+size_t onWrite(char* data, size_t size, size_t count, void* context);
+
+// Milliseconds on the steady clock.
+std::int64_t steadyMs();
+
+} // namespace vokhttp
