@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/HostPlatform.h"
+#include "launch/CrashAnalysis.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+class GameProcess;
+
+// The process-wide owner of the game process: starts it, turns its output
+// into log lines, notices its window, stops it and explains how it ended.
+// At most one game runs at a time.
+class GameLauncher : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(GameLauncher)
+
+public:
+    static GameLauncher& instance();
+    ~GameLauncher() override;
+
+    // Starts `program` as the game of `versionId` in `gameDir` without
+    // preparing a version: a new run, supervised exactly like a launched game.
+    bool startProgram(const QString& versionId, const QString& program, const QStringList& arguments,
+                      const QString& gameDir, QString* error);
+    // True while the game process is starting or running.
+    bool isRunning() const;
+    // Asks a running game to close and kills it when it has not ended after killDelayMs().
+    void stop();
+
+    int killDelayMs() const { return m_killDelayMs; }
+    void setKillDelayMs(int ms) { m_killDelayMs = ms; }
+
+    // Complete output lines of the current (or last) run, at most 400.
+    QStringList logTail() const { return m_logTail; }
+
+signals:
+    void logLine(const QString& line);
+    void prepared(const QString& javaPath, int javaMajor, const QString& version);
+    void started();
+    void windowReady();
+    void exited(int code);
+    void crashed(const CrashAnalysis& analysis);
+
+private:
+    GameLauncher();
+
+    void beginRun(const QString& versionId, const QString& jarId);
+    bool startProcess(const QString& program, const QStringList& arguments, const QString& gameDir, QString* error);
+    void onReadyRead();
+    void onProcessFinished(int exitCode);
+    void onProcessError(int error);
+    void takeLine(QByteArray line);
+    void log(const QString& line);
+
+    GameProcess* m_process = nullptr;
+    QByteArray m_pendingOutput;
+    QString m_jarId;
+    QString m_versionId;
+    QString m_javaPath;
+    QString m_gameDir;
+    QDateTime m_launchTime;
+    QStringList m_logTail;
+    bool m_stopRequested = false;
+    bool m_windowReadySent = false;
+    quint64 m_runSerial = 0;
+    int m_killDelayMs = 3000;
+    HostPlatform m_host = HostPlatform::current();
+};
