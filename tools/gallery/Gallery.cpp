@@ -1,0 +1,118 @@
+#include "Gallery.h"
+
+#include "ui/kit/Theme.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QVector<GallerySet> gallerySets()
+{
+    return {
+        {"buttons", buildKitButtonSet},
+        {"native", buildNativeButtonSet},
+        {"icons", buildIconSet},
+        {"labels", buildLabelSet},
+    };
+}
+
+namespace gallery {
+
+QVector<State> allStates()
+{
+    return {State::Rest, State::Hover, State::Pressed, State::Disabled};
+}
+
+QString stateName(State state)
+{
+    switch (state) {
+    case State::Rest:
+        return QStringLiteral("rest");
+    case State::Hover:
+        return QStringLiteral("hover");
+    case State::Pressed:
+        return QStringLiteral("pressed");
+    case State::Disabled:
+        return QStringLiteral("disabled");
+    }
+    return QString();
+}
+
+QWidget* page(const QString& title, QWidget* content)
+{
+    auto* root = new QWidget;
+    root->setAutoFillBackground(true);
+    QPalette pal = root->palette();
+    pal.setColor(QPalette::Window, QColor(theme::palette::bg));
+    root->setPalette(pal);
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(14);
+    auto* heading = new QLabel(title);
+    heading->setObjectName("h2");
+    layout->addWidget(heading);
+    layout->addWidget(content);
+    return root;
+}
+
+QWidget* card(QGridLayout** grid)
+{
+    auto* frame = new QFrame;
+    frame->setObjectName("card");
+    *grid = new QGridLayout(frame);
+    (*grid)->setContentsMargins(20, 16, 20, 18);
+    (*grid)->setHorizontalSpacing(16);
+    (*grid)->setVerticalSpacing(12);
+    return frame;
+}
+
+QWidget* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName("tiny");
+    return label;
+}
+
+namespace {
+
+const char stateProperty[] = "galleryState";
+
+void applyState(QPushButton* button, State state)
+{
+    if (state == State::Disabled) {
+        button->setEnabled(false);
+        return;
+    }
+    if (state == State::Rest)
+        return;
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(button, &enter);
+    if (state == State::Pressed) {
+        const QPoint centre = button->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+    }
+}
+
+} // namespace
+
+void markState(QPushButton* button, State state)
+{
+    button->setProperty(stateProperty, int(state));
+}
+
+void applyMarkedStates(QWidget* root)
+{
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        const QVariant state = button->property(stateProperty);
+        if (state.isValid())
+            applyState(button, State(state.toInt()));
+    }
+}
+
+} // namespace gallery

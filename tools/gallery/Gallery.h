@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class QGridLayout;
+class QPushButton;
+class QWidget;
+
+// One picture of the gallery: a page of controls saved as "<name>.png".
+struct GallerySet
+{
+    QString name;
+    std::function<QWidget*()> build;
+};
+
+// Every set, in the order they are rendered. Kit additions register here.
+QVector<GallerySet> gallerySets();
+
+namespace gallery {
+
+enum class State { Rest, Hover, Pressed, Disabled };
+
+// The names of the states, as column headings.
+QVector<State> allStates();
+QString stateName(State state);
+
+// A page in the page colour with a title, holding `content`.
+QWidget* page(const QString& title, QWidget* content);
+// A white card frame ("card" look) with a grid layout for the caller.
+QWidget* card(QGridLayout** grid);
+// A small muted caption label.
+QWidget* caption(const QString& text);
+// Marks a button to be put into a state once its page is on screen.
+void markState(QPushButton* button, State state);
+// Puts every marked button under root into its state by sending it the events a user would cause.
+void applyMarkedStates(QWidget* root);
+
+} // namespace gallery
+
+// The sets of the kit so far.
+QWidget* buildKitButtonSet();
+QWidget* buildNativeButtonSet();
+QWidget* buildIconSet();
+QWidget* buildLabelSet();
