@@ -41,6 +41,13 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("zulu"), QStringLiteral("https://api.azul.com")},
         {QStringLiteral("liberica"), QStringLiteral("https://api.bell-sw.com")},
         {QStringLiteral("corretto"), QStringLiteral("https://corretto.aws")},
+        // Copies of the Adoptium release tree, and download proxies for GitHub release files.
+        {QStringLiteral("adoptiumMirror1"), QStringLiteral("https://mirrors.tuna.tsinghua.edu.cn/Adoptium")},
+        {QStringLiteral("adoptiumMirror2"), QStringLiteral("https://mirrors.bfsu.edu.cn/Adoptium")},
+        {QStringLiteral("adoptiumMirror3"), QStringLiteral("https://mirrors.nju.edu.cn/Adoptium")},
+        {QStringLiteral("adoptiumMirror4"), QStringLiteral("https://mirrors.cernet.edu.cn/Adoptium")},
+        {QStringLiteral("githubProxy1"), QStringLiteral("https://ghfast.top")},
+        {QStringLiteral("githubProxy2"), QStringLiteral("https://gh-proxy.com")},
         {QStringLiteral("github"), QStringLiteral("https://github.com")},
         {QStringLiteral("githubApi"), QStringLiteral("https://api.github.com")},
         {QStringLiteral("googleTranslate"), QStringLiteral("https://translate.googleapis.com")},
