@@ -1,0 +1,406 @@
+#include "GameRig.h"
+
+#include "app/Endpoints.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// Bump when the layout of the built artefacts changes.
+const char kArtifactFormat[] = "game-rig-1";
+// Fixed time stamp of every jar entry, so the jars (and their SHA-1s) never change.
+const char kJarDate[] = "--date=2024-01-01T00:00:00Z";
+const char kAssetIndexId[] = "rig-12";
+const char kLogConfigId[] = "client-1.12.xml";
+
+QString sha1Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool runTool(const QString& tool, const QStringList& arguments, const QString& workDir, QString* error)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        *error = tool + QStringLiteral(" not found (scripts/setup installs default-jdk-headless and gcc)");
+        return false;
+    }
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
+        return false;
+    }
+    return true;
+}
+
+// One jar of the fixed date from the contents of a folder.
+bool makeJar(const QString& workDir, const QString& jarName, const QString& folder, QString* error,
+             const QStringList& extra = {})
+{
+    QStringList arguments = {QStringLiteral("--create"), QStringLiteral("--file"), jarName,
+                             QString::fromLatin1(kJarDate)};
+    arguments << extra << QStringLiteral("-C") << folder << QStringLiteral(".");
+    return runTool(QStringLiteral("jar"), arguments, workDir, error);
+}
+
+QJsonObject rule(const QString& os)
+{
+    return QJsonObject{{"action", "allow"}, {"os", QJsonObject{{"name", os}}}};
+}
+
+} // namespace
+
+GameRig::GameRig()
+{
+    if (buildArtifacts())
+        publish();
+}
+
+QStringList GameRig::endpointKeys()
+{
+    return {QStringLiteral("gameMeta"), QStringLiteral("gameData"), QStringLiteral("gameAssets"),
+            QStringLiteral("gameLibraries"), QStringLiteral("bmclapi")};
+}
+
+QString GameRig::base(const QString& key) const
+{
+    return m_server.baseUrl() + QLatin1Char('/') + key;
+}
+
+void GameRig::applyEndpoints() const
+{
+    for (const QString& key : endpointKeys())
+        Endpoints::setBase(key, base(key));
+}
+
+bool GameRig::writeEndpointsFile(const QString& path) const
+{
+    QJsonObject table;
+    for (const QString& key : endpointKeys())
+        table.insert(key, base(key));
+    return writeAll(path, QJsonDocument(table).toJson());
+}
+
+QJsonObject GameRig::versionJson(const QString& id) const
+{
+    return QJsonDocument::fromJson(m_versionBytes.value(id)).object();
+}
+
+QStringList GameRig::installedFiles(const QString& id) const
+{
+    return m_versionFiles.value(id);
+}
+
+QList<QByteArray> GameRig::libraryRoutes(const QString& libraryPath) const
+{
+    return {"/gameLibraries/" + libraryPath.toUtf8(), "/bmclapi/maven/" + libraryPath.toUtf8()};
+}
+
+QList<QByteArray> GameRig::assetRoutes(const QString& hash) const
+{
+    const QByteArray rel = hash.left(2).toUtf8() + '/' + hash.toUtf8();
+    return {"/gameAssets/" + rel, "/bmclapi/assets/" + rel};
+}
+
+QString GameRig::clientJarPath() const
+{
+    return m_artifacts + QStringLiteral("/client.jar");
+}
+
+QString GameRig::nativesFolder() const
+{
+    return m_artifacts + QStringLiteral("/natives");
+}
+
+// Compiles the fake game and its native library once per source version; a
+// finished build is moved into place in one rename, so parallel tests share it.
+bool GameRig::buildArtifacts()
+{
+    const QString sources = QStringLiteral(VARN_RIG_SOURCE_DIR);
+    const QByteArray java = readAll(sources + QStringLiteral("/Main.java"));
+    const QByteArray native = readAll(sources + QStringLiteral("/fakenative.c"));
+    if (java.isEmpty() || native.isEmpty()) {
+        m_error = QStringLiteral("rig sources missing in ") + sources;
+        return false;
+    }
+    const QString root = QStringLiteral(VARN_RIG_CACHE_DIR);
+    const QString key = sha1Hex(kArtifactFormat + java + native).left(12);
+    m_artifacts = root + QLatin1Char('/') + key;
+    if (QFileInfo::exists(m_artifacts + QStringLiteral("/complete")))
+        return true;
+
+    QDir().mkpath(root);
+    QTemporaryDir work(root + QStringLiteral("/build-XXXXXX"));
+    const QString dir = work.path();
+    QString error;
+    const bool built =
+        runTool(QStringLiteral("javac"),
+                {QStringLiteral("--release"), QStringLiteral("8"), QStringLiteral("-d"), QStringLiteral("classes"),
+                 sources + QStringLiteral("/Main.java")},
+                dir, &error)
+        && QDir(dir).mkpath(QStringLiteral("natives"))
+        && runTool(QStringLiteral("gcc"),
+                   {QStringLiteral("-shared"), QStringLiteral("-fPIC"), QStringLiteral("-O2"), QStringLiteral("-o"),
+                    QStringLiteral("natives/libfakenative.so"), sources + QStringLiteral("/fakenative.c")},
+                   dir, &error)
+        && writeAll(dir + QStringLiteral("/natives-windows/fakenative.dll"),
+                    "The rig builds its native library for Linux only.\n")
+        && writeAll(dir + QStringLiteral("/lwjgl/org/lwjgl/version.txt"), "3.3.3\n")
+        && writeAll(dir + QStringLiteral("/rigutil/com/mojang/rigutil/rig.txt"), "rig utility library\n")
+        && makeJar(dir, QStringLiteral("client.jar"), QStringLiteral("classes"), &error,
+                   {QStringLiteral("--main-class"), QStringLiteral("net.minecraft.client.main.Main")})
+        && makeJar(dir, QStringLiteral("natives-linux.jar"), QStringLiteral("natives"), &error)
+        && makeJar(dir, QStringLiteral("natives-windows.jar"), QStringLiteral("natives-windows"), &error)
+        && makeJar(dir, QStringLiteral("lwjgl.jar"), QStringLiteral("lwjgl"), &error)
+        && makeJar(dir, QStringLiteral("rigutil.jar"), QStringLiteral("rigutil"), &error)
+        && writeAll(dir + QStringLiteral("/complete"), kArtifactFormat);
+    if (!built) {
+        m_error = error;
+        return false;
+    }
+    work.setAutoRemove(false);
+    if (!QDir().rename(dir, m_artifacts)) {
+        // Another test finished the same build first: use that one.
+        QDir(dir).removeRecursively();
+        if (!QFileInfo::exists(m_artifacts + QStringLiteral("/complete"))) {
+            m_error = QStringLiteral("cannot move the rig build to ") + m_artifacts;
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameRig::serve(const QString& installPath, const QByteArray& bytes, const QList<QByteArray>& routes)
+{
+    m_content.insert(installPath, bytes);
+    for (const QByteArray& route : routes)
+        m_server.setBody(route, bytes);
+}
+
+QJsonObject GameRig::download(const QString& key, const QString& path, const QByteArray& bytes) const
+{
+    return QJsonObject{{"sha1", sha1Hex(bytes)}, {"size", bytes.size()}, {"url", QString(base(key) + path)}};
+}
+
+QJsonObject GameRig::library(const QString& name, const QString& path, const QByteArray& bytes) const
+{
+    QJsonObject artifact = download(QStringLiteral("gameLibraries"), QLatin1Char('/') + path, bytes);
+    artifact.insert("path", path);
+    return QJsonObject{{"name", name}, {"downloads", QJsonObject{{"artifact", artifact}}}};
+}
+
+void GameRig::publish()
+{
+    const QByteArray clientJar = readAll(clientJarPath());
+    const QByteArray nativesLinux = readAll(m_artifacts + QStringLiteral("/natives-linux.jar"));
+    const QByteArray nativesWindows = readAll(m_artifacts + QStringLiteral("/natives-windows.jar"));
+    const QByteArray lwjgl = readAll(m_artifacts + QStringLiteral("/lwjgl.jar"));
+    const QByteArray rigutil = readAll(m_artifacts + QStringLiteral("/rigutil.jar"));
+
+    // Files every version shares: client jar, asset index and objects, logging configuration.
+    QStringList shared;
+    const QString clientSha = sha1Hex(clientJar);
+    const QString clientPath = QStringLiteral("/v1/objects/") + clientSha + QStringLiteral("/client.jar");
+    const QJsonObject clientDownload = download(QStringLiteral("gameData"), clientPath, clientJar);
+
+    const QList<QPair<QString, QByteArray>> objects = {
+        {"icons/icon_16x16.png", testPayload(700, 11)},
+        {"minecraft/lang/zh_cn.json", "{\"menu.singleplayer\": \"单人游戏\"}\n"},
+        {"minecraft/sounds/ambient/cave/cave1.ogg", testPayload(6000, 12)},
+        {"minecraft/textures/block/stone.png", testPayload(900, 13)},
+        {"pack.mcmeta", "{\"pack\": {\"pack_format\": 22, \"description\": \"rig\"}}\n"},
+    };
+    QJsonObject indexObjects;
+    for (const auto& object : objects) {
+        const QString hash = sha1Hex(object.second);
+        indexObjects.insert(object.first, QJsonObject{{"hash", hash}, {"size", object.second.size()}});
+        const QString installPath = QStringLiteral("assets/objects/") + hash.left(2) + QLatin1Char('/') + hash;
+        serve(installPath, object.second, assetRoutes(hash));
+        m_assetHashes << hash;
+        shared << installPath;
+    }
+    const QByteArray index = QJsonDocument(QJsonObject{{"objects", indexObjects}}).toJson(QJsonDocument::Compact);
+    const QString indexSha = sha1Hex(index);
+    const QString indexPath = QStringLiteral("/v1/packages/") + indexSha + QLatin1Char('/') + kAssetIndexId + ".json";
+    QJsonObject assetIndex = download(QStringLiteral("gameMeta"), indexPath, index);
+    assetIndex.insert("id", kAssetIndexId);
+    assetIndex.insert("totalSize", 0);
+    serve(QStringLiteral("assets/indexes/") + kAssetIndexId + ".json", index,
+          {"/gameMeta" + indexPath.toUtf8(), "/bmclapi" + indexPath.toUtf8()});
+    shared << QStringLiteral("assets/indexes/") + kAssetIndexId + ".json";
+
+    const QByteArray logConfig =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration status=\"WARN\">\n"
+        "    <Appenders><Console name=\"SysOut\" target=\"SYSTEM_OUT\"/></Appenders>\n"
+        "    <Loggers><Root level=\"info\"><AppenderRef ref=\"SysOut\"/></Root></Loggers>\n</Configuration>\n";
+    const QString logPath = QStringLiteral("/v1/objects/") + sha1Hex(logConfig) + QLatin1Char('/') + kLogConfigId;
+    QJsonObject logFile = download(QStringLiteral("gameData"), logPath, logConfig);
+    logFile.insert("id", kLogConfigId);
+    const QJsonObject logging{{"client", QJsonObject{{"argument", "-Dlog4j.configurationFile=${path}"},
+                                                     {"file", logFile},
+                                                     {"type", "log4j2-xml"}}}};
+    serve(QStringLiteral("assets/log_configs/") + kLogConfigId, logConfig,
+          {"/gameData" + logPath.toUtf8(), "/bmclapi" + logPath.toUtf8()});
+    shared << QStringLiteral("assets/log_configs/") + kLogConfigId;
+
+    // Libraries: a plain jar, LWJGL and its natives (a real .so for Linux).
+    const QString rigutilPath = QStringLiteral("com/mojang/rigutil/1.0/rigutil-1.0.jar");
+    const QString lwjgl3 = QStringLiteral("org/lwjgl/lwjgl/3.3.3/lwjgl-3.3.3");
+    const QString lwjgl2 = QStringLiteral("org/lwjgl/lwjgl/lwjgl/2.9.4-nightly-20150209/lwjgl-2.9.4-nightly-20150209.jar");
+    const QString platform2 = QStringLiteral("org/lwjgl/lwjgl/lwjgl-platform/2.9.4-nightly-20150209/"
+                                             "lwjgl-platform-2.9.4-nightly-20150209-natives-");
+    const QList<QPair<QString, QByteArray>> libraryFiles = {
+        {rigutilPath, rigutil},
+        {lwjgl3 + ".jar", lwjgl},
+        {lwjgl3 + "-natives-linux.jar", nativesLinux},
+        {lwjgl3 + "-natives-windows.jar", nativesWindows},
+        {lwjgl2, lwjgl},
+        {platform2 + "linux.jar", nativesLinux},
+        {platform2 + "windows.jar", nativesWindows},
+    };
+    for (const auto& file : libraryFiles)
+        serve(QStringLiteral("libraries/") + file.first, file.second, libraryRoutes(file.first));
+
+    QJsonObject nativesLinuxLib = library("org.lwjgl:lwjgl:3.3.3:natives-linux", lwjgl3 + "-natives-linux.jar",
+                                          nativesLinux);
+    nativesLinuxLib.insert("rules", QJsonArray{rule("linux")});
+    QJsonObject nativesWindowsLib = library("org.lwjgl:lwjgl:3.3.3:natives-windows",
+                                            lwjgl3 + "-natives-windows.jar", nativesWindows);
+    nativesWindowsLib.insert("rules", QJsonArray{rule("windows")});
+    const QJsonArray modernLibraries{library("com.mojang:rigutil:1.0", rigutilPath, rigutil),
+                                     library("org.lwjgl:lwjgl:3.3.3", lwjgl3 + ".jar", lwjgl), nativesLinuxLib,
+                                     nativesWindowsLib};
+    const QStringList modernFiles = {QStringLiteral("libraries/") + rigutilPath,
+                                     QStringLiteral("libraries/") + lwjgl3 + ".jar",
+                                     QStringLiteral("libraries/") + lwjgl3 + "-natives-linux.jar"};
+
+    auto classifier = [&](const QString& os, const QByteArray& bytes) {
+        QJsonObject entry = download(QStringLiteral("gameLibraries"), "/" + platform2 + os + ".jar", bytes);
+        entry.insert("path", QString(platform2 + os + ".jar"));
+        return entry;
+    };
+    const QJsonObject platformLib{
+        {"name", "org.lwjgl.lwjgl:lwjgl-platform:2.9.4-nightly-20150209"},
+        {"downloads", QJsonObject{{"classifiers", QJsonObject{{"natives-linux", classifier("linux", nativesLinux)},
+                                                              {"natives-windows",
+                                                               classifier("windows", nativesWindows)}}}}},
+        {"natives", QJsonObject{{"linux", "natives-linux"}, {"osx", "natives-osx"}, {"windows", "natives-windows"}}},
+        {"extract", QJsonObject{{"exclude", QJsonArray{"META-INF/"}}}}};
+    const QJsonArray legacyLibraries{library("com.mojang:rigutil:1.0", rigutilPath, rigutil),
+                                     library("org.lwjgl.lwjgl:lwjgl:2.9.4-nightly-20150209", lwjgl2, lwjgl),
+                                     platformLib};
+    const QStringList legacyFiles = {QStringLiteral("libraries/") + rigutilPath, QStringLiteral("libraries/") + lwjgl2,
+                                     QStringLiteral("libraries/") + platform2 + "linux.jar"};
+
+    const QJsonArray gameArguments{
+        "--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir", "${game_directory}",
+        "--assetsDir", "${assets_root}", "--assetIndex", "${assets_index_name}", "--uuid", "${auth_uuid}",
+        "--accessToken", "${auth_access_token}", "--clientId", "${clientid}", "--xuid", "${auth_xuid}",
+        "--userType", "${user_type}", "--versionType", "${version_type}",
+        QJsonObject{{"rules", QJsonArray{QJsonObject{{"action", "allow"},
+                                                     {"features", QJsonObject{{"is_demo_user", true}}}}}},
+                    {"value", "--demo"}},
+        QJsonObject{{"rules", QJsonArray{QJsonObject{{"action", "allow"},
+                                                     {"features", QJsonObject{{"has_custom_resolution", true}}}}}},
+                    {"value", QJsonArray{"--width", "${resolution_width}", "--height", "${resolution_height}"}}}};
+    const QJsonArray jvmArguments{
+        QJsonObject{{"rules", QJsonArray{rule("osx")}}, {"value", QJsonArray{"-XstartOnFirstThread"}}},
+        QJsonObject{{"rules", QJsonArray{rule("windows")}},
+                    {"value", "-XX:HeapDumpPath=MojangTricksIntelDriversForPerformance_javaw.exe_minecraft.exe.heapdump"}},
+        QJsonObject{{"rules", QJsonArray{QJsonObject{{"action", "allow"}, {"os", QJsonObject{{"arch", "x86"}}}}}},
+                    {"value", "-Xss1M"}},
+        "-Djava.library.path=${natives_directory}", "-Dminecraft.launcher.brand=${launcher_name}",
+        "-Dminecraft.launcher.version=${launcher_version}", "-cp", "${classpath}"};
+
+    const QJsonObject common{{"assetIndex", assetIndex},
+                             {"assets", kAssetIndexId},
+                             {"downloads", QJsonObject{{"client", clientDownload}}},
+                             {"logging", logging},
+                             {"mainClass", "net.minecraft.client.main.Main"},
+                             {"minimumLauncherVersion", 21}};
+    auto version = [&](const QString& id, const QString& type, const QString& released, int java) {
+        QJsonObject json = common;
+        json.insert("id", id);
+        json.insert("type", type);
+        json.insert("releaseTime", released);
+        json.insert("time", released);
+        json.insert("javaVersion", QJsonObject{{"component", "java-runtime"}, {"majorVersion", java}});
+        return json;
+    };
+    QJsonObject modern = version("1.20.4", "release", "2023-12-07T12:56:20+00:00", 17);
+    modern.insert("arguments", QJsonObject{{"game", gameArguments}, {"jvm", jvmArguments}});
+    modern.insert("libraries", modernLibraries);
+    QJsonObject snapshot = modern;
+    snapshot.insert("id", "24w14a");
+    snapshot.insert("type", "snapshot");
+    snapshot.insert("releaseTime", "2024-04-03T12:52:26+00:00");
+    snapshot.insert("time", "2024-04-03T12:52:26+00:00");
+    QJsonObject legacy = version("1.12.2", "release", "2017-09-18T08:39:46+00:00", 8);
+    legacy.insert("minecraftArguments",
+                  "--username ${auth_player_name} --version ${version_name} --gameDir ${game_directory} "
+                  "--assetsDir ${assets_root} --assetIndex ${assets_index_name} --uuid ${auth_uuid} "
+                  "--accessToken ${auth_access_token} --userType ${user_type} --versionType ${version_type}");
+    legacy.insert("libraries", legacyLibraries);
+
+    QJsonArray entries;
+    const QList<QPair<QJsonObject, QStringList>> versions = {
+        {snapshot, modernFiles}, {modern, modernFiles}, {legacy, legacyFiles}};
+    for (const auto& v : versions) {
+        const QString id = v.first.value("id").toString();
+        const QByteArray bytes = addVersion(id, v.first);
+        serve(QStringLiteral("versions/") + id + QLatin1Char('/') + id + ".jar", clientJar,
+              {"/gameData" + clientPath.toUtf8(), "/bmclapi" + clientPath.toUtf8(),
+               "/bmclapi/version/" + id.toUtf8() + "/client"});
+        m_versionFiles.insert(id, QStringList{QStringLiteral("versions/") + id + QLatin1Char('/') + id + ".json",
+                                              QStringLiteral("versions/") + id + QLatin1Char('/') + id + ".jar"}
+                                      + v.second + shared);
+        const QString sha = sha1Hex(bytes);
+        entries.append(QJsonObject{{"id", id},
+                                   {"type", v.first.value("type")},
+                                   {"url", QString(base(QStringLiteral("gameMeta")) + "/v1/packages/" + sha + "/" + id + ".json")},
+                                   {"time", v.first.value("time")},
+                                   {"releaseTime", v.first.value("releaseTime")},
+                                   {"sha1", sha},
+                                   {"complianceLevel", 1}});
+    }
+    m_catalogue = QJsonDocument(QJsonObject{{"latest", QJsonObject{{"release", "1.20.4"}, {"snapshot", "24w14a"}}},
+                                            {"versions", entries}})
+                      .toJson(QJsonDocument::Compact);
+    m_server.setBody("/gameMeta/mc/game/version_manifest_v2.json", m_catalogue);
+    m_server.setBody("/bmclapi/mc/game/version_manifest_v2.json", m_catalogue);
+}
+
+QByteArray GameRig::addVersion(const QString& id, const QJsonObject& json)
+{
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    const QByteArray path = "/v1/packages/" + sha1Hex(bytes).toUtf8() + '/' + id.toUtf8() + ".json";
+    serve(QStringLiteral("versions/") + id + QLatin1Char('/') + id + ".json", bytes,
+          {"/gameMeta" + path, "/bmclapi" + path, "/bmclapi/version/" + id.toUtf8() + "/json"});
+    m_versionIds << id;
+    m_versionBytes.insert(id, bytes);
+    return bytes;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "TestHttpServer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// A small, deterministic game repository served on 127.0.0.1: a version
+// catalogue with three versions (a 1.20-style "1.20.4", a legacy "1.12.2" and
+// a snapshot "24w14a"), their version JSONs in the game's format with the
+// right SHA-1s and sizes, a client jar that is a fake game (see rig/Main.java),
+// library jars, a natives jar with a real shared library, an asset index with a
+// few objects and a logging configuration. The same files are served under the
+// game maker's paths and under the BMCLAPI mirror's paths.
+//
+// The fake game and its natives are compiled with javac/gcc on first use and
+// kept in the build tree (rebuilt when their sources change).
+class GameRig
+{
+public:
+    GameRig();
+    GameRig(const GameRig&) = delete;
+    GameRig& operator=(const GameRig&) = delete;
+
+    // False when the fake game could not be built; error() says why.
+    bool isReady() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+    TestHttpServer& server() { return m_server; }
+
+    // The endpoint keys the rig serves ("gameMeta", "gameData", "gameAssets",
+    // "gameLibraries", "bmclapi") and their local base addresses.
+    static QStringList endpointKeys();
+    QString base(const QString& key) const;
+    // Points the in-process endpoint table at the rig.
+    void applyEndpoints() const;
+    // Writes a DOSK_ENDPOINTS file for the rig; false when it cannot be written.
+    bool writeEndpointsFile(const QString& path) const;
+
+    QStringList versionIds() const { return m_versionIds; }
+    QJsonObject versionJson(const QString& id) const;
+    // The exact bytes served for a version JSON, and their SHA-1 as the catalogue lists it.
+    QByteArray versionJsonBytes(const QString& id) const { return m_versionBytes.value(id); }
+    QByteArray catalogueBytes() const { return m_catalogue; }
+
+    // Game-directory relative paths of every file a complete install of id on
+    // this Linux host holds, and the bytes each should have.
+    QStringList installedFiles(const QString& id) const;
+    QByteArray expectedContent(const QString& relativePath) const { return m_content.value(relativePath); }
+
+    // Server paths (for faults) of a library (path below "libraries/") and of
+    // an asset object, on the game maker's hosts and on the mirror.
+    QList<QByteArray> libraryRoutes(const QString& libraryPath) const;
+    QList<QByteArray> assetRoutes(const QString& hash) const;
+    // Hashes of the asset objects, in index order.
+    QStringList assetHashes() const { return m_assetHashes; }
+
+    // Local copy of the fake game's client jar and of the folder holding its
+    // native library, for tests that start the game without installing it.
+    QString clientJarPath() const;
+    QString nativesFolder() const;
+
+private:
+    bool buildArtifacts();
+    void publish();
+    QByteArray addVersion(const QString& id, const QJsonObject& json);
+    void serve(const QString& installPath, const QByteArray& bytes, const QList<QByteArray>& routes);
+    QJsonObject download(const QString& key, const QString& path, const QByteArray& bytes) const;
+    QJsonObject library(const QString& name, const QString& path, const QByteArray& bytes) const;
+
+    TestHttpServer m_server;
+    QString m_error;
+    QString m_artifacts; // folder of the built jars and natives
+    QStringList m_versionIds;
+    QHash<QString, QByteArray> m_versionBytes;
+    QHash<QString, QStringList> m_versionFiles;
+    QHash<QString, QByteArray> m_content;
+    QStringList m_assetHashes;
+    QByteArray m_catalogue;
+};

@@ -1,0 +1,33 @@
+// Starts the local game repository by hand:
+//   build/tests/support/varn_game_rig [endpoints-file]
+// then run the launcher with DOSK_ENDPOINTS set to the printed file.
+#include "GameRig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    GameRig rig;
+    if (!rig.isReady()) {
+        std::fprintf(stderr, "game rig: %s\n", qPrintable(rig.error()));
+        return 1;
+    }
+    const QStringList args = app.arguments();
+    const QString file =
+        QFileInfo(args.size() > 1 ? args.at(1) : QDir::current().filePath("rig-endpoints.json")).absoluteFilePath();
+    if (!rig.writeEndpointsFile(file)) {
+        std::fprintf(stderr, "game rig: cannot write %s\n", qPrintable(file));
+        return 1;
+    }
+    std::printf("Game rig serving versions %s at %s\n", qPrintable(rig.versionIds().join(", ")),
+                qPrintable(rig.server().baseUrl()));
+    std::printf("DOSK_ENDPOINTS=%s\n", qPrintable(file));
+    std::printf("Start the launcher with that variable set; stop the rig with Ctrl+C.\n");
+    std::fflush(stdout);
+    return app.exec();
+}
