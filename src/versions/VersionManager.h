@@ -1,0 +1,82 @@
+#pragma once
+
+#include "versions/LibraryEntry.h"
+#include "versions/VersionInfo.h"
+#include "versions/VersionResolver.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+// The process-wide entry to game versions: the game-directory layout, version
+// JSON resolution, the installed list, the version catalogue, and the install
+// and repair tasks, which run on the global thread pool and report through the
+// signals below. The game directory is the setting gameDir at each call.
+class VersionManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Created on first use, on the GUI thread.
+    static VersionManager& instance();
+
+    QString versionsDir() const;
+    QString librariesDir() const;
+    QString assetsDir() const;
+    QString versionJsonPath(const QString& id) const;
+
+    static QJsonObject readJson(const QString& path);
+    // Atomic write of indented JSON; false (with a warning) when it could not be written.
+    static bool writeJson(const QString& path, const QJsonObject& obj);
+
+    // The version and its whole inheritance chain are present, down to the client jar.
+    bool isInstalled(const QString& id) const;
+    // The version JSON merged with its ancestors plus "_jar"; empty for a missing or damaged version.
+    QJsonObject resolvedJson(const QString& id);
+    // The libraries of a version JSON that apply to this machine.
+    QList<LibraryEntry> libraries(const QJsonObject& json) const;
+    // Forgets cached resolutions that involve id; call after installing or deleting a version.
+    void forgetVersion(const QString& id);
+
+    // The installed versions, ordered by folder name (reads the disk).
+    QList<VersionInfo> installedVersions() const;
+    // The catalogue from the cache file, in file order.
+    QList<VersionInfo> cachedManifest() const;
+    // Fetches the catalogue in the background: one manifestReady or manifestFailed
+    // follows. Ignored while a fetch is already running.
+    void fetchManifest();
+
+    // Whether an install task is running.
+    bool isBusy() const { return m_busy; }
+
+signals:
+    void manifestReady(const QList<VersionInfo>& versions);
+    void manifestFailed(const QString& error);
+    void stageChanged(const QString& text);
+    void installProgress(int finished, int total, qlonglong bytes, qlonglong totalBytes);
+    void installFinished(bool ok, const QString& versionId, const QString& message);
+    // An install asked for while another runs: nothing was started, and the
+    // running install's signals and displays are left alone.
+    void installRefused(const QString& versionId, const QString& message);
+    void repairStage(const QString& text);
+    void repairProgress(int finished, int total, qlonglong bytes, qlonglong totalBytes);
+    void repairFinished(bool ok, int fixed, const QString& error);
+
+private:
+    // Admits one install at a time: false (with installRefused) while one runs.
+    bool beginInstall(const QString& versionId);
+    // Ends the running install: clears the busy flag, then emits installFinished.
+    void endInstall(bool ok, const QString& versionId, const QString& message);
+
+    VersionManager();
+    Q_DISABLE_COPY(VersionManager)
+
+    static QString gameDir();
+
+    VersionResolver m_resolver;
+    std::atomic_bool m_busy{false};
+    std::atomic_bool m_fetching{false};
+};
