@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@ QVector<GallerySet> gallerySets()
         {"native", buildNativeButtonSet},
         {"icons", buildIconSet},
         {"labels", buildLabelSet},
+        {"motion", buildMotionSet},
     };
 }
 
@@ -37,6 +39,8 @@ QString stateName(State state)
         return QStringLiteral("pressed");
     case State::Disabled:
         return QStringLiteral("disabled");
+    case State::Focused:
+        return QStringLiteral("focused");
     }
     return QString();
 }
@@ -80,38 +84,47 @@ namespace {
 
 const char stateProperty[] = "galleryState";
 
-void applyState(QPushButton* button, State state)
+void applyState(QWidget* widget, State state)
 {
-    if (state == State::Disabled) {
-        button->setEnabled(false);
+    switch (state) {
+    case State::Rest:
+        return;
+    case State::Disabled:
+        widget->setEnabled(false);
+        return;
+    case State::Focused: {
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+        QApplication::sendEvent(widget, &focusIn);
         return;
     }
-    if (state == State::Rest)
-        return;
-    button->setAttribute(Qt::WA_UnderMouse, true);
+    case State::Hover:
+    case State::Pressed:
+        break;
+    }
+    widget->setAttribute(Qt::WA_UnderMouse, true);
     QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(button, &enter);
+    QApplication::sendEvent(widget, &enter);
     if (state == State::Pressed) {
-        const QPoint centre = button->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
+        const QPoint centre = widget->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(widget, &press);
     }
 }
 
 } // namespace
 
-void markState(QPushButton* button, State state)
+void markState(QWidget* widget, State state)
 {
-    button->setProperty(stateProperty, int(state));
+    widget->setProperty(stateProperty, int(state));
 }
 
 void applyMarkedStates(QWidget* root)
 {
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        const QVariant state = button->property(stateProperty);
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        const QVariant state = widget->property(stateProperty);
         if (state.isValid())
-            applyState(button, State(state.toInt()));
+            applyState(widget, State(state.toInt()));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <functional>
 
 class QGridLayout;
-class QPushButton;
 class QWidget;
 
 // One picture of the gallery: a page of controls saved as "<name>.png".
@@ -21,9 +20,9 @@ QVector<GallerySet> gallerySets();
 
 namespace gallery {
 
-enum class State { Rest, Hover, Pressed, Disabled };
+enum class State { Rest, Hover, Pressed, Disabled, Focused };
 
-// The names of the states, as column headings.
+// The states every button is shown in, as columns.
 QVector<State> allStates();
 QString stateName(State state);
 
@@ -33,9 +32,9 @@ QWidget* page(const QString& title, QWidget* content);
 QWidget* card(QGridLayout** grid);
 // A small muted caption label.
 QWidget* caption(const QString& text);
-// Marks a button to be put into a state once its page is on screen.
-void markState(QPushButton* button, State state);
-// Puts every marked button under root into its state by sending it the events a user would cause.
+// Marks a widget to be put into a state once its page is on screen.
+void markState(QWidget* widget, State state);
+// Puts every marked widget under root into its state by sending it the events a user would cause.
 void applyMarkedStates(QWidget* root);
 
 } // namespace gallery
@@ -45,3 +44,4 @@ QWidget* buildKitButtonSet();
 QWidget* buildNativeButtonSet();
 QWidget* buildIconSet();
 QWidget* buildLabelSet();
+QWidget* buildMotionSet();

@@ -5,6 +5,7 @@
 #include "Gallery.h"
 
 #include "ui/kit/ButtonStateFader.h"
+#include "ui/kit/Motion.h"
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
     app.setFont(font);
     app.setStyleSheet(theme::styleSheet());
     installButtonStateFader();
+    Motion::installFocusRings();
+    Motion::installRowFades();
+    Motion::installScrollFades();
 
     bool ok = true;
     bool found = false;
