@@ -1,6 +1,7 @@
 #pragma once
 
 #include "versions/LibraryEntry.h"
+#include "versions/LoaderVersions.h"
 #include "versions/VersionInfo.h"
 #include "versions/VersionResolver.h"
 
@@ -51,6 +52,29 @@ public:
 
     // Whether an install task is running.
     bool isBusy() const { return m_busy; }
+
+    // Loader version lists (see LoaderVersions): blocking network reads, for pool threads only.
+    static QString loaderMetaBase(const QString& kind) { return LoaderVersions::loaderMetaBase(kind); }
+    static QStringList loaderVersions(const QString& gameVersion, const QString& kind)
+    {
+        return LoaderVersions::loaderVersions(gameVersion, kind);
+    }
+    static QStringList fabricVersions(const QString& gameVersion) { return LoaderVersions::fabricVersions(gameVersion); }
+    static QStringList forgeVersions(const QString& gameVersion) { return LoaderVersions::forgeVersions(gameVersion); }
+    static QStringList neoforgeVersions(const QString& gameVersion) { return LoaderVersions::neoforgeVersions(gameVersion); }
+    static QStringList optifineVersions(const QString& gameVersion) { return LoaderVersions::optifineVersions(gameVersion); }
+    static QStringList liteloaderVersions(const QString& gameVersion)
+    {
+        return LoaderVersions::liteloaderVersions(gameVersion);
+    }
+    static bool compareLoaderVersions(const QString& a, const QString& b)
+    {
+        return LoaderVersions::compareLoaderVersions(a, b);
+    }
+    static QList<QPair<QString, QString>> availableLoaderVersions(const QString& gameVersion, const QString& kind)
+    {
+        return LoaderVersions::availableLoaderVersions(gameVersion, kind);
+    }
 
 signals:
     void manifestReady(const QList<VersionInfo>& versions);
