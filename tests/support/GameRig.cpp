@@ -76,8 +76,15 @@ QJsonObject rule(const QString& os)
 
 GameRig::GameRig()
 {
+    for (const QString& key : endpointKeys())
+        m_servers.insert(key, new TestHttpServer);
     if (buildArtifacts())
         publish();
+}
+
+GameRig::~GameRig()
+{
+    qDeleteAll(m_servers);
 }
 
 QStringList GameRig::endpointKeys()
@@ -88,7 +95,7 @@ QStringList GameRig::endpointKeys()
 
 QString GameRig::base(const QString& key) const
 {
-    return m_server.baseUrl() + QLatin1Char('/') + key;
+    return m_servers.value(key)->baseUrl();
 }
 
 void GameRig::applyEndpoints() const
@@ -115,15 +122,30 @@ QStringList GameRig::installedFiles(const QString& id) const
     return m_versionFiles.value(id);
 }
 
-QList<QByteArray> GameRig::libraryRoutes(const QString& libraryPath) const
+void GameRig::breakFile(const QString& relativePath, int status)
 {
-    return {"/gameLibraries/" + libraryPath.toUtf8(), "/bmclapi/maven/" + libraryPath.toUtf8()};
+    for (const Address& address : m_addresses.value(relativePath))
+        m_servers.value(address.key)->setBody(address.path, QByteArray("broken by the test"), status);
 }
 
-QList<QByteArray> GameRig::assetRoutes(const QString& hash) const
+void GameRig::restoreFile(const QString& relativePath)
 {
-    const QByteArray rel = hash.left(2).toUtf8() + '/' + hash.toUtf8();
-    return {"/gameAssets/" + rel, "/bmclapi/assets/" + rel};
+    for (const Address& address : m_addresses.value(relativePath))
+        m_servers.value(address.key)->setBody(address.path, m_content.value(relativePath));
+}
+
+int GameRig::requestCount(const QString& relativePath) const
+{
+    int count = 0;
+    for (const Address& address : m_addresses.value(relativePath))
+        count += m_servers.value(address.key)->requestCount(address.path);
+    return count;
+}
+
+void GameRig::clearRequests()
+{
+    for (TestHttpServer* server : qAsConst(m_servers))
+        server->clearRequests();
 }
 
 QString GameRig::clientJarPath() const
@@ -194,11 +216,12 @@ bool GameRig::buildArtifacts()
     return true;
 }
 
-void GameRig::serve(const QString& installPath, const QByteArray& bytes, const QList<QByteArray>& routes)
+void GameRig::serve(const QString& installPath, const QByteArray& bytes, const QList<Address>& addresses)
 {
     m_content.insert(installPath, bytes);
-    for (const QByteArray& route : routes)
-        m_server.setBody(route, bytes);
+    m_addresses.insert(installPath, addresses);
+    for (const Address& address : addresses)
+        m_servers.value(address.key)->setBody(address.path, bytes);
 }
 
 QJsonObject GameRig::download(const QString& key, const QString& path, const QByteArray& bytes) const
@@ -239,7 +262,8 @@ void GameRig::publish()
         const QString hash = sha1Hex(object.second);
         indexObjects.insert(object.first, QJsonObject{{"hash", hash}, {"size", object.second.size()}});
         const QString installPath = QStringLiteral("assets/objects/") + hash.left(2) + QLatin1Char('/') + hash;
-        serve(installPath, object.second, assetRoutes(hash));
+        const QByteArray rel = '/' + hash.left(2).toUtf8() + '/' + hash.toUtf8();
+        serve(installPath, object.second, {{"gameAssets", rel}, {"bmclapi", "/assets" + rel}});
         m_assetHashes << hash;
         shared << installPath;
     }
@@ -250,7 +274,7 @@ void GameRig::publish()
     assetIndex.insert("id", kAssetIndexId);
     assetIndex.insert("totalSize", 0);
     serve(QStringLiteral("assets/indexes/") + kAssetIndexId + ".json", index,
-          {"/gameMeta" + indexPath.toUtf8(), "/bmclapi" + indexPath.toUtf8()});
+          {{"gameMeta", indexPath.toUtf8()}, {"bmclapi", indexPath.toUtf8()}});
     shared << QStringLiteral("assets/indexes/") + kAssetIndexId + ".json";
 
     const QByteArray logConfig =
@@ -264,7 +288,7 @@ void GameRig::publish()
                                                      {"file", logFile},
                                                      {"type", "log4j2-xml"}}}};
     serve(QStringLiteral("assets/log_configs/") + kLogConfigId, logConfig,
-          {"/gameData" + logPath.toUtf8(), "/bmclapi" + logPath.toUtf8()});
+          {{"gameData", logPath.toUtf8()}, {"bmclapi", logPath.toUtf8()}});
     shared << QStringLiteral("assets/log_configs/") + kLogConfigId;
 
     // Libraries: a plain jar, LWJGL and its natives (a real .so for Linux).
@@ -283,7 +307,8 @@ void GameRig::publish()
         {platform2 + "windows.jar", nativesWindows},
     };
     for (const auto& file : libraryFiles)
-        serve(QStringLiteral("libraries/") + file.first, file.second, libraryRoutes(file.first));
+        serve(QStringLiteral("libraries/") + file.first, file.second,
+              {{"gameLibraries", '/' + file.first.toUtf8()}, {"bmclapi", "/maven/" + file.first.toUtf8()}});
 
     QJsonObject nativesLinuxLib = library("org.lwjgl:lwjgl:3.3.3:natives-linux", lwjgl3 + "-natives-linux.jar",
                                           nativesLinux);
@@ -373,8 +398,9 @@ void GameRig::publish()
         const QString id = v.first.value("id").toString();
         const QByteArray bytes = addVersion(id, v.first);
         serve(QStringLiteral("versions/") + id + QLatin1Char('/') + id + ".jar", clientJar,
-              {"/gameData" + clientPath.toUtf8(), "/bmclapi" + clientPath.toUtf8(),
-               "/bmclapi/version/" + id.toUtf8() + "/client"});
+              {{"gameData", clientPath.toUtf8()},
+               {"bmclapi", clientPath.toUtf8()},
+               {"bmclapi", "/version/" + id.toUtf8() + "/client"}});
         m_versionFiles.insert(id, QStringList{QStringLiteral("versions/") + id + QLatin1Char('/') + id + ".json",
                                               QStringLiteral("versions/") + id + QLatin1Char('/') + id + ".jar"}
                                       + v.second + shared);
@@ -390,8 +416,8 @@ void GameRig::publish()
     m_catalogue = QJsonDocument(QJsonObject{{"latest", QJsonObject{{"release", "1.20.4"}, {"snapshot", "24w14a"}}},
                                             {"versions", entries}})
                       .toJson(QJsonDocument::Compact);
-    m_server.setBody("/gameMeta/mc/game/version_manifest_v2.json", m_catalogue);
-    m_server.setBody("/bmclapi/mc/game/version_manifest_v2.json", m_catalogue);
+    serve(QStringLiteral("versions/version_manifest_v2.json"), m_catalogue,
+          {{"gameMeta", "/mc/game/version_manifest_v2.json"}, {"bmclapi", "/mc/game/version_manifest_v2.json"}});
 }
 
 QByteArray GameRig::addVersion(const QString& id, const QJsonObject& json)
@@ -399,7 +425,7 @@ QByteArray GameRig::addVersion(const QString& id, const QJsonObject& json)
     const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
     const QByteArray path = "/v1/packages/" + sha1Hex(bytes).toUtf8() + '/' + id.toUtf8() + ".json";
     serve(QStringLiteral("versions/") + id + QLatin1Char('/') + id + ".json", bytes,
-          {"/gameMeta" + path, "/bmclapi" + path, "/bmclapi/version/" + id.toUtf8() + "/json"});
+          {{"gameMeta", path}, {"bmclapi", path}, {"bmclapi", "/version/" + id.toUtf8() + "/json"}});
     m_versionIds << id;
     m_versionBytes.insert(id, bytes);
     return bytes;

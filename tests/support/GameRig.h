@@ -14,7 +14,8 @@
 // right SHA-1s and sizes, a client jar that is a fake game (see rig/Main.java),
 // library jars, a natives jar with a real shared library, an asset index with a
 // few objects and a logging configuration. The same files are served under the
-// game maker's paths and under the BMCLAPI mirror's paths.
+// game maker's paths and under the BMCLAPI mirror's paths, each host on a
+// server of its own (as the download engine maps hosts, not paths, to the mirror).
 //
 // The fake game and its natives are compiled with javac/gcc on first use and
 // kept in the build tree (rebuilt when their sources change).
@@ -22,6 +23,7 @@ class GameRig
 {
 public:
     GameRig();
+    ~GameRig();
     GameRig(const GameRig&) = delete;
     GameRig& operator=(const GameRig&) = delete;
 
@@ -29,7 +31,8 @@ public:
     bool isReady() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
 
-    TestHttpServer& server() { return m_server; }
+    // The server standing in for one endpoint key (for routes, faults and request logs).
+    TestHttpServer& server(const QString& key) { return *m_servers.value(key); }
 
     // The endpoint keys the rig serves ("gameMeta", "gameData", "gameAssets",
     // "gameLibraries", "bmclapi") and their local base addresses.
@@ -51,10 +54,13 @@ public:
     QStringList installedFiles(const QString& id) const;
     QByteArray expectedContent(const QString& relativePath) const { return m_content.value(relativePath); }
 
-    // Server paths (for faults) of a library (path below "libraries/") and of
-    // an asset object, on the game maker's hosts and on the mirror.
-    QList<QByteArray> libraryRoutes(const QString& libraryPath) const;
-    QList<QByteArray> assetRoutes(const QString& hash) const;
+    // Makes every address of an installed file (see installedFiles) answer with
+    // status instead, on the game maker's host and on the mirror; restoreFile undoes it.
+    void breakFile(const QString& relativePath, int status);
+    void restoreFile(const QString& relativePath);
+    // Requests for an installed file over all its addresses, since the last clearRequests.
+    int requestCount(const QString& relativePath) const;
+    void clearRequests();
     // Hashes of the asset objects, in index order.
     QStringList assetHashes() const { return m_assetHashes; }
 
@@ -64,14 +70,21 @@ public:
     QString nativesFolder() const;
 
 private:
+    struct Address
+    {
+        QString key;
+        QByteArray path;
+    };
+
     bool buildArtifacts();
     void publish();
     QByteArray addVersion(const QString& id, const QJsonObject& json);
-    void serve(const QString& installPath, const QByteArray& bytes, const QList<QByteArray>& routes);
+    void serve(const QString& installPath, const QByteArray& bytes, const QList<Address>& addresses);
     QJsonObject download(const QString& key, const QString& path, const QByteArray& bytes) const;
     QJsonObject library(const QString& name, const QString& path, const QByteArray& bytes) const;
 
-    TestHttpServer m_server;
+    QHash<QString, TestHttpServer*> m_servers;
+    QHash<QString, QList<Address>> m_addresses; // by installed path
     QString m_error;
     QString m_artifacts; // folder of the built jars and natives
     QStringList m_versionIds;

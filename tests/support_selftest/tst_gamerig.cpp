@@ -1,5 +1,8 @@
 #include "GameRig.h"
 
+#include "app/Endpoints.h"
+#include "download/NetDownload.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,6 +104,38 @@ private slots:
         }
         for (const QString& file : files)
             QVERIFY2(!m_rig->expectedContent(file).isEmpty(), qPrintable(file));
+    }
+
+    // The download engine sends library and asset downloads to the mirror first: the rig serves those forms.
+    void mirrorFormsOfDownloadsAreServed()
+    {
+        m_rig->applyEndpoints();
+        const QJsonObject json = m_rig->versionJson("1.20.4");
+        QStringList urls;
+        for (const QJsonValue& library : json.value("libraries").toArray())
+            urls << library.toObject().value("downloads").toObject().value("artifact").toObject().value("url").toString();
+        for (const QString& hash : m_rig->assetHashes())
+            urls << m_rig->base("gameAssets") + "/" + hash.left(2) + "/" + hash;
+        for (const QString& url : urls) {
+            const QList<QUrl> candidates = net::candidateUrls(QUrl(url), true);
+            QCOMPARE(candidates.size(), 2);
+            QVERIFY2(candidates.first().toString().startsWith(m_rig->base("bmclapi")), qPrintable(url));
+            QCOMPARE(fetch(candidates.first().toString()), fetch(url));
+        }
+        Endpoints::reset();
+    }
+
+    void brokenFilesAnswerTheirStatus()
+    {
+        const QString path = "libraries/com/mojang/rigutil/1.0/rigutil-1.0.jar";
+        const QString url = m_rig->base("gameLibraries") + "/com/mojang/rigutil/1.0/rigutil-1.0.jar";
+        m_rig->clearRequests();
+        m_rig->breakFile(path, 404);
+        QCOMPARE(fetch(url), QByteArray("<error>"));
+        QCOMPARE(fetch(m_rig->base("bmclapi") + "/maven/com/mojang/rigutil/1.0/rigutil-1.0.jar"), QByteArray("<error>"));
+        m_rig->restoreFile(path);
+        QCOMPARE(fetch(url), m_rig->expectedContent(path));
+        QCOMPARE(m_rig->requestCount(path), 3);
     }
 
     void endpointsFile()

@@ -61,7 +61,7 @@ private:
     TestHttpServer* m_mirror = nullptr;
 
     QString cachePath() const { return m_dir->filePath("versions/version_manifest_v2.json"); }
-    QByteArray officialRoute() const { return "/gameMeta" + kCatalogueRoute; }
+    TestHttpServer& official() { return m_rig->server("gameMeta"); }
 
 private slots:
     void initTestCase()
@@ -78,8 +78,8 @@ private slots:
         m_mirror = new TestHttpServer;
         m_rig->applyEndpoints();
         Endpoints::setBase("bmclapi", m_mirror->baseUrl());
-        m_rig->server().setBody(officialRoute(), m_rig->catalogueBytes());
-        m_rig->server().clearRequests();
+        official().setBody(kCatalogueRoute, m_rig->catalogueBytes());
+        m_rig->clearRequests();
         probe::clearCache();
     }
     void cleanup()
@@ -136,7 +136,7 @@ private slots:
         TestHttpServer::Route slow;
         slow.body = m_rig->catalogueBytes();
         slow.bytesPerSecond = 4000;
-        m_rig->server().setRoute(officialRoute(), slow);
+        official().setRoute(kCatalogueRoute, slow);
 
         ManagerSignals relay(VersionManager::instance());
         QSignalSpy ready(&relay, &ManagerSignals::manifestReady);
@@ -172,7 +172,7 @@ private slots:
         QFETCH(QByteArray, officialBody);
         QFETCH(QString, error);
         m_mirror->setBody(kCatalogueRoute, mirrorBody, mirrorStatus);
-        m_rig->server().setBody(officialRoute(), officialBody, officialStatus);
+        official().setBody(kCatalogueRoute, officialBody, officialStatus);
         const QByteArray oldCache = "{\n    \"versions\": []\n}\n";
         m_dir->writeFile("versions/version_manifest_v2.json", oldCache);
 
@@ -192,7 +192,7 @@ private slots:
         TestHttpServer::Route stalled;
         stalled.body = m_rig->catalogueBytes();
         stalled.stallMs = 1500;
-        m_rig->server().setRoute(officialRoute(), stalled);
+        official().setRoute(kCatalogueRoute, stalled);
 
         ManagerSignals relay(VersionManager::instance());
         QSignalSpy ready(&relay, &ManagerSignals::manifestReady);
@@ -203,7 +203,7 @@ private slots:
         // its result would arrive before this one's.
         VersionManager::instance().fetchManifest();
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 30000);
-        QCOMPARE(fullGets(m_rig->server(), officialRoute()), 2);
+        QCOMPARE(fullGets(official(), kCatalogueRoute), 2);
     }
 };
 

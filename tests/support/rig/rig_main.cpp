@@ -24,8 +24,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "game rig: cannot write %s\n", qPrintable(file));
         return 1;
     }
-    std::printf("Game rig serving versions %s at %s\n", qPrintable(rig.versionIds().join(", ")),
-                qPrintable(rig.server().baseUrl()));
+    std::printf("Game rig serving versions %s\n", qPrintable(rig.versionIds().join(", ")));
+    for (const QString& key : GameRig::endpointKeys())
+        std::printf("  %s: %s\n", qPrintable(key), qPrintable(rig.base(key)));
     std::printf("DOSK_ENDPOINTS=%s\n", qPrintable(file));
     std::printf("Start the launcher with that variable set; stop the rig with Ctrl+C.\n");
     std::fflush(stdout);
