@@ -110,6 +110,17 @@ bool bodyWanted(const TransferContext& ctx)
     return status == 200 || status == 206;
 }
 
+bool stopRequested(const TransferContext& ctx)
+{
+    return (ctx.abortFlag && ctx.abortFlag->load()) || (ctx.cancelFlag && ctx.cancelFlag->load());
+}
+
+// Also called while nothing arrives, so a stalled transfer notices a cancel too.
+int onTransferInfo(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return stopRequested(*static_cast<TransferContext*>(context)) ? 1 : 0;
+}
+
 bool isRedirect(long status)
 {
     return status >= 300 && status < 400;
@@ -186,7 +197,7 @@ size_t onWrite(char* data, size_t size, size_t count, void* context)
 {
     auto& ctx = *static_cast<TransferContext*>(context);
     const size_t n = size * count;
-    if ((ctx.abortFlag && ctx.abortFlag->load()) || (ctx.cancelFlag && ctx.cancelFlag->load()))
+    if (stopRequested(ctx))
         return 0;
     if (isRedirect(ctx.responseStatus))
         return n; // the body of a redirect that is being followed
@@ -282,6 +293,9 @@ void transfer(const std::string& url, const std::string& range, TransferContext&
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ctx);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
 
     ctx.curlCode = int(curl_easy_perform(curl));
 

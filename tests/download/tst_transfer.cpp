@@ -216,7 +216,8 @@ private slots:
         ctx.cancelFlag = &cancel;
         ctx.resetAttempt(0);
         vokhttp::transfer(server.url("/f").toStdString(), std::string(), ctx, vokhttp::Options(), false, false);
-        QCOMPARE(ctx.curlCode, int(CURLE_WRITE_ERROR));
+        // Ended by the write callback or, between chunks, by the transfer-info callback.
+        QVERIFY(ctx.curlCode == CURLE_WRITE_ERROR || ctx.curlCode == CURLE_ABORTED_BY_CALLBACK);
         QCOMPARE(qint64(ctx.written), qint64(0));
     }
 
