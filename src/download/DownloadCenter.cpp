@@ -96,14 +96,8 @@ void DownloadCenter::addGroup(const QObject* key, const QPointer<DownloadQueue>&
         if (earlier->runId == runId)
             return;
         // The queue was cleared and started again: its earlier run stays as an ended group.
-        if (earlier->active) {
-            earlier->active = false;
-            for (DownloadQueue::Task& task : earlier->tasks) {
-                if (isOpen(task.state))
-                    task.state = task.expected > 0 && task.done >= task.expected ? DownloadQueue::Finished
-                                                                                 : DownloadQueue::Failed;
-            }
-        }
+        settleOpenTasks(*earlier, earlier->active);
+        earlier->active = false;
         earlier->key = nullptr;
     }
 
@@ -197,19 +191,8 @@ void DownloadCenter::endGroup(const QObject* key, int failedCount)
     Group* group = findGroup(key);
     if (!group)
         return;
-    const bool wasActive = group->active;
+    settleOpenTasks(*group, group->active);
     group->active = false;
-    for (DownloadQueue::Task& task : group->tasks) {
-        if (!isOpen(task.state))
-            continue;
-        if (task.expected > 0 && task.done >= task.expected) {
-            task.state = DownloadQueue::Finished;
-        } else if (wasActive) {
-            task.state = DownloadQueue::Failed;
-            if (task.error.isEmpty())
-                task.error = QStringLiteral("任务中断");
-        }
-    }
     m_active = isActive();
     if (!m_active) {
         m_smoothedSpeed = 0;
@@ -229,6 +212,21 @@ void DownloadCenter::endGroup(const QObject* key, int failedCount)
     recomputeTotals();
     pruneFinished();
     emit changed();
+}
+
+void DownloadCenter::settleOpenTasks(Group& group, bool interrupted)
+{
+    for (DownloadQueue::Task& task : group.tasks) {
+        if (!isOpen(task.state))
+            continue;
+        if (task.expected > 0 && task.done >= task.expected) {
+            task.state = DownloadQueue::Finished;
+        } else if (interrupted) {
+            task.state = DownloadQueue::Failed;
+            if (task.error.isEmpty())
+                task.error = QStringLiteral("任务中断");
+        }
+    }
 }
 
 void DownloadCenter::recomputeTotals()

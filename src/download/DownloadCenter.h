@@ -101,6 +101,9 @@ private:
     void onQueueDestroyed(const QObject* queue);
     Group* findGroup(const QObject* key);
     void endGroup(const QObject* key, int failedCount);
+    // Ends the pending and running tasks of an ended group: done when their
+    // bytes arrived, failed with "任务中断" when the group was cut short.
+    void settleOpenTasks(Group& group, bool interrupted);
     void recomputeTotals();
     void pruneFinished();
     bool clockValid() const { return m_batchStartMs >= 0; }
