@@ -1,0 +1,116 @@
+#include "app/TarGz.h"
+
+#include "app/ArchiveSafety.h"
+#include "app/GzipReader.h"
+#include "app/TarReader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+constexpr int kPiece = 65536;
+
+bool setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Reads the whole archive without writing anything: catches a broken stream,
+// a cut-off entry or too much output before the first file is touched.
+bool checkArchive(QFile* file, QString* error)
+{
+    GzipReader stream(file, archive::outputBudget(file->size(), archive::kDiskCeiling), file->fileName());
+    TarReader tar(&stream);
+    TarEntry entry;
+    while (tar.next(&entry)) {
+    }
+    return tar.failed() ? setError(error, tar.errorString()) : true;
+}
+
+bool writeEntry(TarReader* tar, const QString& root, const QString& relative, bool executable, QString* error)
+{
+    archive::EntryFile out;
+    if (!out.open(root, relative))
+        return setError(error, QStringLiteral("写入失败：") + relative);
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = tar->readData(piece.data(), piece.size());
+        if (got < 0)
+            return setError(error, tar->errorString());
+        if (got == 0)
+            break;
+        if (!out.write(piece.constData(), got))
+            return setError(error, QStringLiteral("写入失败：") + relative);
+    }
+    if (!out.commit(executable))
+        return setError(error, QStringLiteral("写入失败：") + relative);
+    return true;
+}
+} // namespace
+
+bool gunzip(const QByteArray& input, QByteArray* output, QString* error)
+{
+    if (input.size() < 2 || uchar(input[0]) != 0x1F || uchar(input[1]) != 0x8B) {
+        *output = input;
+        return true;
+    }
+    QBuffer source;
+    source.setData(input);
+    source.open(QIODevice::ReadOnly);
+    const qint64 budget = archive::outputBudget(input.size(), archive::kMemoryCeiling);
+    GzipReader stream(&source, budget, QStringLiteral("gzip 数据"));
+    output->clear();
+    output->reserve(int(qMin<qint64>(qint64(input.size()) * 3, budget)));
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = stream.read(piece.data(), piece.size())) > 0)
+        output->append(piece.constData(), int(got));
+    if (got < 0) {
+        output->clear();
+        return setError(error, stream.errorString());
+    }
+    return true;
+}
+
+bool extractTarGz(const QString& archivePath, const QString& destDir, QString* error)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return setError(error, QStringLiteral("无法读取压缩包"));
+    if (!checkArchive(&file, error))
+        return false;
+
+    const QString root = QFileInfo(destDir).absoluteFilePath();
+    if (!QDir().mkpath(root))
+        return setError(error, QStringLiteral("无法创建目标目录"));
+    if (!file.seek(0))
+        return setError(error, QStringLiteral("无法读取压缩包"));
+
+    GzipReader stream(&file, archive::outputBudget(file.size(), archive::kDiskCeiling), archivePath);
+    TarReader tar(&stream);
+    TarEntry entry;
+    int files = 0;
+    while (tar.next(&entry)) {
+        QString relative;
+        if (archive::relativePath(entry.name, &relative) != archive::PathVerdict::Ok)
+            continue;
+        if (archive::crossesSymlink(root, relative))
+            continue;
+        if (entry.isDirectory()) {
+            QDir().mkpath(root + QLatin1Char('/') + relative);
+        } else if (entry.isRegularFile()) {
+            if (!writeEntry(&tar, root, relative, entry.executable, error))
+                return false;
+            ++files;
+        }
+    }
+    if (tar.failed())
+        return setError(error, tar.errorString());
+    if (files == 0)
+        return setError(error, QStringLiteral("压缩包里没有文件"));
+    return true;
+}
