@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     source.setData(reinterpret_cast<const char*>(data), int(size));
     source.open(QIODevice::ReadOnly);
     ZipDirectory directory;
-    if (directory.read(&source) != ZipDirectory::Status::Ok)
+    if (directory.read(&source) != ZipDirectory::Status::Ok || directory.hasOverlappingEntries())
         return 0;
     const qint64 budget = archive::outputBudget(qint64(size), qint64(64) << 20);
     for (const ZipEntryInfo& entry : directory.entries()) {

@@ -13,6 +13,13 @@ qint64 outputBudget(qint64 inputSize, qint64 ceiling)
     return size * kMaxRatio + kRatioFloor;
 }
 
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
 QString tooLargeText(const QString& what)
 {
     return QStringLiteral("解压后的数据超出安全上限，已停止: ") + what;

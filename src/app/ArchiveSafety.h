@@ -13,13 +13,16 @@ namespace archive {
 // Output of one archive may be at most this many times its own size …
 constexpr qint64 kMaxRatio = 50;
 // … plus this much, so that small, highly compressible archives still pass …
-constexpr qint64 kRatioFloor = qint64(1) << 20;
+constexpr qint64 kRatioFloor = qint64(32) << 20;
 // … and never more than these ceilings (files on disk, bytes in memory).
 constexpr qint64 kDiskCeiling = qint64(16) << 30;
 constexpr qint64 kMemoryCeiling = qint64(1) << 30;
 
 // The most output an archive of inputSize bytes may inflate to.
 qint64 outputBudget(qint64 inputSize, qint64 ceiling);
+
+// Writes text to *error when error is given; returns false for `return fail(…)`.
+bool fail(QString* error, const QString& text);
 
 // Error text when an archive would inflate beyond its budget.
 QString tooLargeText(const QString& what);

@@ -12,13 +12,6 @@
 namespace {
 constexpr int kPiece = 65536;
 
-bool setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 // Reads the whole archive without writing anything: catches a broken stream,
 // a cut-off entry or too much output before the first file is touched.
 bool checkArchive(QFile* file, QString* error)
@@ -28,26 +21,26 @@ bool checkArchive(QFile* file, QString* error)
     TarEntry entry;
     while (tar.next(&entry)) {
     }
-    return tar.failed() ? setError(error, tar.errorString()) : true;
+    return tar.failed() ? archive::fail(error, tar.errorString()) : true;
 }
 
 bool writeEntry(TarReader* tar, const QString& root, const QString& relative, bool executable, QString* error)
 {
     archive::EntryFile out;
     if (!out.open(root, relative))
-        return setError(error, QStringLiteral("写入失败：") + relative);
+        return archive::fail(error, QStringLiteral("写入失败：") + relative);
     QByteArray piece(kPiece, Qt::Uninitialized);
     for (;;) {
         const qint64 got = tar->readData(piece.data(), piece.size());
         if (got < 0)
-            return setError(error, tar->errorString());
+            return archive::fail(error, tar->errorString());
         if (got == 0)
             break;
         if (!out.write(piece.constData(), got))
-            return setError(error, QStringLiteral("写入失败：") + relative);
+            return archive::fail(error, QStringLiteral("写入失败：") + relative);
     }
     if (!out.commit(executable))
-        return setError(error, QStringLiteral("写入失败：") + relative);
+        return archive::fail(error, QStringLiteral("写入失败：") + relative);
     return true;
 }
 } // namespace
@@ -71,7 +64,7 @@ bool gunzip(const QByteArray& input, QByteArray* output, QString* error)
         output->append(piece.constData(), int(got));
     if (got < 0) {
         output->clear();
-        return setError(error, stream.errorString());
+        return archive::fail(error, stream.errorString());
     }
     return true;
 }
@@ -80,15 +73,15 @@ bool extractTarGz(const QString& archivePath, const QString& destDir, QString* e
 {
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly))
-        return setError(error, QStringLiteral("无法读取压缩包"));
+        return archive::fail(error, QStringLiteral("无法读取压缩包"));
     if (!checkArchive(&file, error))
         return false;
 
     const QString root = QFileInfo(destDir).absoluteFilePath();
     if (!QDir().mkpath(root))
-        return setError(error, QStringLiteral("无法创建目标目录"));
+        return archive::fail(error, QStringLiteral("无法创建目标目录"));
     if (!file.seek(0))
-        return setError(error, QStringLiteral("无法读取压缩包"));
+        return archive::fail(error, QStringLiteral("无法读取压缩包"));
 
     GzipReader stream(&file, archive::outputBudget(file.size(), archive::kDiskCeiling), archivePath);
     TarReader tar(&stream);
@@ -109,8 +102,8 @@ bool extractTarGz(const QString& archivePath, const QString& destDir, QString* e
         }
     }
     if (tar.failed())
-        return setError(error, tar.errorString());
+        return archive::fail(error, tar.errorString());
     if (files == 0)
-        return setError(error, QStringLiteral("压缩包里没有文件"));
+        return archive::fail(error, QStringLiteral("压缩包里没有文件"));
     return true;
 }

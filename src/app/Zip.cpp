@@ -12,13 +12,6 @@
 #include <zlib.h>
 
 namespace {
-bool setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 QString illegalPathText(const QString& name)
 {
     return QStringLiteral("压缩包里有非法路径: ") + name;
@@ -45,14 +38,14 @@ bool entryTarget(const ZipEntryInfo& entry, bool flatten, QString* relative, QSt
     }
     // Leading "/" marks an absolute path, which no honest archive stores.
     if (name.startsWith(QLatin1Char('/')))
-        return setError(error, illegalPathText(entry.name));
+        return archive::fail(error, illegalPathText(entry.name));
     switch (archive::relativePath(name, relative)) {
     case archive::PathVerdict::Ok:
         return true;
     case archive::PathVerdict::Unsafe:
-        return setError(error, illegalPathText(entry.name));
+        return archive::fail(error, illegalPathText(entry.name));
     case archive::PathVerdict::Empty:
-        return setError(error, illegalPathText(QString()));
+        return archive::fail(error, illegalPathText(QString()));
     }
     return false;
 }
@@ -85,20 +78,23 @@ bool extractZip(const QString& zipPath, const QString& destDir, bool flatten, QS
 {
     QFile file(zipPath);
     if (!file.open(QIODevice::ReadOnly))
-        return setError(error, QStringLiteral("无法打开 zip: ") + zipPath);
+        return archive::fail(error, QStringLiteral("无法打开 zip: ") + zipPath);
     ZipDirectory directory;
     switch (directory.read(&file)) {
     case ZipDirectory::Status::Ok:
         break;
     case ZipDirectory::Status::NoEndRecord:
-        return setError(error, QStringLiteral("不是有效的 zip 文件"));
+        return archive::fail(error, QStringLiteral("不是有效的 zip 文件"));
     case ZipDirectory::Status::Incomplete:
-        return setError(error, brokenDirectoryText());
+        return archive::fail(error, brokenDirectoryText());
     }
+
+    if (directory.hasOverlappingEntries())
+        return archive::fail(error, QStringLiteral("zip 文件的条目互相重叠（可能是压缩炸弹）: ") + zipPath);
 
     const QString root = QFileInfo(destDir).absoluteFilePath();
     if (!QDir().mkpath(root))
-        return setError(error, QStringLiteral("无法写入: ") + root);
+        return archive::fail(error, QStringLiteral("无法写入: ") + root);
     qint64 budget = archive::outputBudget(file.size(), archive::kDiskCeiling);
     for (const ZipEntryInfo& entry : directory.entries()) {
         QString relative;
@@ -108,19 +104,19 @@ bool extractZip(const QString& zipPath, const QString& destDir, bool flatten, QS
             continue;
         const QString target = root + QLatin1Char('/') + relative;
         if (archive::crossesSymlink(root, relative))
-            return setError(error, QStringLiteral("目标路径经过符号链接，拒绝写入: ") + target);
+            return archive::fail(error, QStringLiteral("目标路径经过符号链接，拒绝写入: ") + target);
 
         archive::EntryFile out;
         if (!out.open(root, relative))
-            return setError(error, QStringLiteral("无法写入: ") + target);
+            return archive::fail(error, QStringLiteral("无法写入: ") + target);
         ZipEntryReader reader(&file, entry, budget);
         const bool copied = reader.copyTo([&out](const char* data, qint64 size) { return out.write(data, size); });
         if (!copied) {
             const bool writeFailed = reader.error() == ZipEntryReader::Error::Sink;
-            return setError(error, reader.errorText(writeFailed ? target : relative));
+            return archive::fail(error, reader.errorText(writeFailed ? target : relative));
         }
         if (!out.commit(entry.isExecutable()))
-            return setError(error, QStringLiteral("无法写入: ") + target);
+            return archive::fail(error, QStringLiteral("无法写入: ") + target);
         budget -= reader.produced();
     }
     return true;
@@ -136,16 +132,16 @@ bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* 
     output->clear();
     QFile file(zipPath);
     if (!file.open(QIODevice::ReadOnly))
-        return setError(error, QStringLiteral("无法打开: ") + zipPath);
+        return archive::fail(error, QStringLiteral("无法打开: ") + zipPath);
     const QString missing = QStringLiteral("条目不存在: ") + entryName;
     ZipDirectory directory;
     switch (directory.read(&file)) {
     case ZipDirectory::Status::Ok:
         break;
     case ZipDirectory::Status::NoEndRecord:
-        return setError(error, missing);
+        return archive::fail(error, missing);
     case ZipDirectory::Status::Incomplete:
-        return setError(error, brokenDirectoryText());
+        return archive::fail(error, brokenDirectoryText());
     }
 
     for (const ZipEntryInfo& entry : directory.entries()) {
@@ -162,10 +158,10 @@ bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* 
             return true;
         output->clear();
         if (reader.error() == ZipEntryReader::Error::BadLocalHeader)
-            return setError(error, missing);
-        return setError(error, reader.errorText(entryName));
+            return archive::fail(error, missing);
+        return archive::fail(error, reader.errorText(entryName));
     }
-    return setError(error, missing);
+    return archive::fail(error, missing);
 }
 
 QStringList listZipEntries(const QString& zipPath)
@@ -187,19 +183,19 @@ bool writeZip(const QString& zipPath, const ZipEntries& entries, QString* error)
     const QString cannotWrite = QStringLiteral("无法写入: ") + zipPath;
     QSaveFile file(zipPath);
     if (!file.open(QIODevice::WriteOnly))
-        return setError(error, cannotWrite);
+        return archive::fail(error, cannotWrite);
 
     // Without ZIP64 records counts, sizes and offsets must fit 16 and 32 bits.
     const QString tooBig = QStringLiteral("zip 条目过多或过大，无法写入: ") + zipPath;
     if (entries.size() > 0xFFFF)
-        return setError(error, tooBig);
+        return archive::fail(error, tooBig);
     QByteArray central;
     qint64 offset = 0;
     for (const auto& entry : entries) {
         const QByteArray name = entry.first.toUtf8();
         const QByteArray& data = entry.second;
         if (name.size() > 0xFFFF || offset + 30 + name.size() + data.size() > 0xFFFFFFFFLL)
-            return setError(error, tooBig);
+            return archive::fail(error, tooBig);
         const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
         const quint16 flags = isAscii(name) ? 0 : 0x0800; // bit 11: the name is UTF-8
 
@@ -217,7 +213,7 @@ bool writeZip(const QString& zipPath, const ZipEntries& entries, QString* error)
         putU16(&local, 0);
         local.append(name);
         if (file.write(local) != local.size() || file.write(data) != data.size())
-            return setError(error, cannotWrite);
+            return archive::fail(error, cannotWrite);
 
         central.append("PK\x01\x02", 4);
         putU16(&central, 20); // made by
@@ -240,7 +236,7 @@ bool writeZip(const QString& zipPath, const ZipEntries& entries, QString* error)
         offset += local.size() + data.size();
     }
     if (offset + central.size() > 0xFFFFFFFFLL)
-        return setError(error, tooBig);
+        return archive::fail(error, tooBig);
 
     QByteArray end;
     end.append("PK\x05\x06", 4);
@@ -252,6 +248,6 @@ bool writeZip(const QString& zipPath, const ZipEntries& entries, QString* error)
     putU32(&end, quint32(offset));
     putU16(&end, 0);
     if (file.write(central) != central.size() || file.write(end) != end.size() || !file.commit())
-        return setError(error, cannotWrite);
+        return archive::fail(error, cannotWrite);
     return true;
 }

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace {
 constexpr int kEndRecordSize = 22;
 constexpr int kCentralHeaderSize = 46;
@@ -101,6 +103,22 @@ ZipDirectory::Status ZipDirectory::read(QIODevice* device)
     return Status::Ok;
 }
 
+bool ZipDirectory::hasOverlappingEntries() const
+{
+    QVector<const ZipEntryInfo*> byOffset;
+    byOffset.reserve(m_entries.size());
+    for (const ZipEntryInfo& entry : m_entries)
+        byOffset.append(&entry);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const ZipEntryInfo* a, const ZipEntryInfo* b) { return a->localOffset < b->localOffset; });
+    for (int i = 1; i < byOffset.size(); ++i) {
+        const ZipEntryInfo* before = byOffset[i - 1];
+        if (before->localOffset + kLocalHeaderSize + before->compressedSize > byOffset[i]->localOffset)
+            return true;
+    }
+    return false;
+}
+
 ZipEntryReader::ZipEntryReader(QIODevice* device, const ZipEntryInfo& entry, qint64 limit)
     : m_device(device)
     , m_entry(entry)
@@ -150,7 +168,7 @@ bool ZipEntryReader::seekToData()
     // The local lengths may differ from the central ones; the data follows the local ones.
     const qint64 data = m_entry.localOffset + kLocalHeaderSize + u16(header.constData() + 26)
                         + u16(header.constData() + 28);
-    if (data > m_device->size() || !m_device->seek(data))
+    if (data + m_entry.compressedSize > m_device->size() || !m_device->seek(data))
         return fail(Error::Truncated);
     return true;
 }

@@ -43,6 +43,9 @@ public:
     // Reads the end record and every central header; a directory that ends
     // before its counted entries is Incomplete.
     Status read(QIODevice* device);
+    // True when the data of one entry runs into another's local header, the
+    // trick that lets a small file expand to a huge amount of output.
+    bool hasOverlappingEntries() const;
     const QVector<ZipEntryInfo>& entries() const { return m_entries; }
 
 private:

@@ -4,7 +4,6 @@
 #include "TempGameDir.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,8 +13,7 @@
 #include <sys/stat.h>
 #endif
 
-using Files = QMap<QString, QByteArray>;
-Q_DECLARE_METATYPE(Files)
+using Files = FileMap;
 
 namespace {
 // Deterministic bytes that deflate cannot shrink much.
@@ -30,20 +28,6 @@ QByteArray noise(int size)
         out[i] = char(x);
     }
     return out;
-}
-
-// Every regular file below dir, by relative path.
-Files filesBelow(const QString& dir)
-{
-    Files files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        files.insert(QDir(dir).relativeFilePath(path), file.readAll());
-    }
-    return files;
 }
 
 #ifdef Q_OS_UNIX
@@ -69,7 +53,7 @@ private slots:
 
         const QByteArray text = "hello, archive\n";
         const QByteArray big = noise(300000);
-        const QByteArray zeros(8 << 20, '\0');
+        const QByteArray zeros(40 << 20, '\0');
         QByteArray corrupt = gzipBytes(big);
         for (int i = 100; i < 140; ++i)
             corrupt[i] = char(0xFF);
@@ -254,7 +238,7 @@ private slots:
             << gzipBytes(TarBuilder().file("keep.txt", "new").add(broken).image())
             << QStringLiteral("压缩包已损坏（条目头校验和不符）");
         QTest::newRow("not a tar") << gzipBytes(noise(4096)) << QStringLiteral("压缩包已损坏（条目头校验和不符）");
-        QTest::newRow("bomb") << gzipBytes(TarBuilder().file("keep.txt", "new").file("zeros", QByteArray(8 << 20, 0)).image())
+        QTest::newRow("bomb") << gzipBytes(TarBuilder().file("keep.txt", "new").file("zeros", QByteArray(40 << 20, 0)).image())
                               << QStringLiteral("解压后的数据超出安全上限，已停止: %ARCHIVE%");
         QTest::newRow("only folders") << gzipBytes(TarBuilder().directory("a/").directory("a/b/").image())
                                       << QStringLiteral("压缩包里没有文件");

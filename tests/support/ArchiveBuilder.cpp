@@ -1,5 +1,8 @@
 #include "ArchiveBuilder.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -50,6 +53,19 @@ quint32 crcOf(const QByteArray& data)
 }
 } // namespace
 
+FileMap filesBelow(const QString& dir)
+{
+    FileMap files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.insert(QDir(dir).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
+
 QByteArray gzipBytes(const QByteArray& data)
 {
     return deflateWith(data, 15 + 16);
@@ -80,18 +96,19 @@ TarBuilder& TarBuilder::directory(const QByteArray& name)
 
 TarBuilder& TarBuilder::symlink(const QByteArray& name, const QByteArray& target)
 {
-    Header h;
-    h.name = name;
-    h.type = '2';
-    h.linkName = target;
-    return add(h);
+    return link('2', name, target);
 }
 
 TarBuilder& TarBuilder::hardlink(const QByteArray& name, const QByteArray& target)
 {
+    return link('1', name, target);
+}
+
+TarBuilder& TarBuilder::link(char type, const QByteArray& name, const QByteArray& target)
+{
     Header h;
     h.name = name;
-    h.type = '1';
+    h.type = type;
     h.linkName = target;
     return add(h);
 }

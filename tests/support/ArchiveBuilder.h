@@ -1,11 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QPair>
+#include <QString>
 #include <QVector>
 
 // Builders for archive fixtures, so tests make their gzip, tar and ZIP files
 // at run time, down to the hostile and broken ones.
+
+// Every regular file below dir (relative path → content), to compare with
+// what an extraction should have written.
+using FileMap = QMap<QString, QByteArray>;
+FileMap filesBelow(const QString& dir);
 
 // One gzip member holding data.
 QByteArray gzipBytes(const QByteArray& data);
@@ -42,6 +49,8 @@ public:
     QByteArray image(bool closed = true) const;
 
 private:
+    TarBuilder& link(char type, const QByteArray& name, const QByteArray& target);
+
     QByteArray m_image;
 };
 
