@@ -18,6 +18,9 @@ QVector<GallerySet> gallerySets()
         {"icons", buildIconSet},
         {"labels", buildLabelSet},
         {"motion", buildMotionSet},
+        {"toggles", buildToggleSet},
+        {"progress", buildProgressSet},
+        {"tags", buildTagSet},
     };
 }
 

@@ -45,3 +45,6 @@ QWidget* buildNativeButtonSet();
 QWidget* buildIconSet();
 QWidget* buildLabelSet();
 QWidget* buildMotionSet();
+QWidget* buildToggleSet();
+QWidget* buildProgressSet();
+QWidget* buildTagSet();
