@@ -15,9 +15,7 @@ QFont badgeFont()
 } // namespace
 
 Badge::Badge(const QString& text, const QColor& colour, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_colour(colour)
+    : QWidget(parent), m_text(text), m_colour(colour)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(22);

@@ -6,9 +6,7 @@
 #include <QLabel>
 
 BusyRow::BusyRow(int spinnerSize, QWidget* parent)
-    : QWidget(parent)
-    , m_spinner(new Spinner(spinnerSize, this))
-    , m_label(new QLabel(this))
+    : QWidget(parent), m_spinner(new Spinner(spinnerSize, this)), m_label(new QLabel(this))
 {
     m_spinner->setLineWidth(spinnerSize < 24 ? 2 : spinnerSize / 8);
     m_spinner->hide();

@@ -8,9 +8,7 @@
 #include <QVBoxLayout>
 
 LoadingBlock::LoadingBlock(const QString& text, int spinnerSize, QWidget* parent)
-    : QWidget(parent)
-    , m_spinner(new Spinner(spinnerSize, this))
-    , m_caption(new QLabel(text, this))
+    : QWidget(parent), m_spinner(new Spinner(spinnerSize, this)), m_caption(new QLabel(text, this))
 {
     m_caption->setAlignment(Qt::AlignHCenter);
     m_caption->setWordWrap(true);

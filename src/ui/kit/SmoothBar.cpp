@@ -15,8 +15,7 @@ const double minStep = 0.004;
 
 } // namespace
 
-SmoothBar::SmoothBar(QWidget* parent)
-    : QProgressBar(parent)
+SmoothBar::SmoothBar(QWidget* parent) : QProgressBar(parent)
 {
     setRange(0, 1000);
     setValue(0);

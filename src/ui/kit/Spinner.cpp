@@ -6,9 +6,7 @@
 #include <QPainter>
 #include <QtMath>
 
-Spinner::Spinner(int size, QWidget* parent)
-    : QWidget(parent)
-    , m_size(qMax(12, size))
+Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), m_size(qMax(12, size))
 {
     setFixedSize(m_size, m_size);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -8,9 +8,8 @@
 #include <QPropertyAnimation>
 
 ToggleSwitch::ToggleSwitch(QWidget* parent)
-    : QAbstractButton(parent)
-    , m_knobAnim(newPropertyMotion(this, "knobT", 150))
-    , m_pressAnim(newPropertyMotion(this, "pressT", 110))
+    : QAbstractButton(parent), m_knobAnim(newPropertyMotion(this, "knobT", 150)),
+      m_pressAnim(newPropertyMotion(this, "pressT", 110))
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);

@@ -8,9 +8,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 
-VokCheck::VokCheck(QWidget* parent)
-    : QAbstractButton(parent)
-    , m_onAnim(newPropertyMotion(this, "onT", 190))
+VokCheck::VokCheck(QWidget* parent) : QAbstractButton(parent), m_onAnim(newPropertyMotion(this, "onT", 190))
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);

@@ -18,11 +18,7 @@ QFont pillFont(bool bold)
 } // namespace
 
 VokPill::VokPill(const QString& text, bool on, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_on(on)
-    , m_onT(on ? 1.0 : 0.0)
-    , m_onAnim(newPropertyMotion(this, "onT", 180))
+    : QWidget(parent), m_text(text), m_on(on), m_onT(on ? 1.0 : 0.0), m_onAnim(newPropertyMotion(this, "onT", 180))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -9,10 +9,8 @@
 #include <QtMath>
 
 VokRadio::VokRadio(const QString& text, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_text(text)
-    , m_onAnim(newPropertyMotion(this, "onT", 190))
-    , m_pressAnim(newPropertyMotion(this, "pressT", 110))
+    : QAbstractButton(parent), m_text(text), m_onAnim(newPropertyMotion(this, "onT", 190)),
+      m_pressAnim(newPropertyMotion(this, "pressT", 110))
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);

@@ -19,9 +19,7 @@ double roundHalfUp(double v)
 
 } // namespace
 
-VokSlider::VokSlider(QWidget* parent)
-    : QWidget(parent)
-    , m_hoverAnim(newPropertyMotion(this, "hoverT", 140))
+VokSlider::VokSlider(QWidget* parent) : QWidget(parent), m_hoverAnim(newPropertyMotion(this, "hoverT", 140))
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(22);
@@ -115,7 +113,8 @@ void VokSlider::paintEvent(QPaintEvent*)
     p.drawRoundedRect(groove, 2, 2);
     if (knob.center().x() > groove.left() + 2) {
         p.setBrush(accent);
-        p.drawRoundedRect(QRectF(groove.left(), groove.top(), knob.center().x() - groove.left(), groove.height()), 2, 2);
+        p.drawRoundedRect(QRectF(groove.left(), groove.top(), knob.center().x() - groove.left(), groove.height()), 2,
+                          2);
     }
 
     const double scale = 1 + 0.16 * m_hoverT - (m_dragging ? 0.1 : 0.0);

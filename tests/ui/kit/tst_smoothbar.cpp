@@ -7,8 +7,7 @@ namespace {
 // A bar whose spring is stepped by hand on a clock the test advances.
 struct SteppedBar
 {
-    SteppedBar()
-        : bar(nullptr)
+    SteppedBar() : bar(nullptr)
     {
         bar.setClockSource([this] { return now; });
     }

@@ -10,15 +10,6 @@
 
 namespace {
 
-QPropertyAnimation* animationOf(QObject& owner, const QByteArray& property)
-{
-    for (QPropertyAnimation* a : owner.findChildren<QPropertyAnimation*>()) {
-        if (a->propertyName() == property)
-            return a;
-    }
-    return nullptr;
-}
-
 QColor pixelAt(QWidget& w, int x, int y)
 {
     return w.grab().toImage().pixelColor(x, y);

@@ -12,28 +12,11 @@
 
 namespace {
 
-QPropertyAnimation* animationOf(QObject& owner, const QByteArray& property)
-{
-    for (QPropertyAnimation* a : owner.findChildren<QPropertyAnimation*>()) {
-        if (a->propertyName() == property)
-            return a;
-    }
-    return nullptr;
-}
-
 // The darkest red channel in the label area of a radio painted on white.
 int darkestLabelRed(VokRadio& radio)
 {
-    QWidget host;
-    host.setAutoFillBackground(true);
-    QPalette pal = host.palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    host.setPalette(pal);
-    radio.setParent(&host);
     radio.resize(radio.sizeHint());
-    host.resize(radio.size());
-    const QImage image = host.grab().toImage();
-    radio.setParent(nullptr);
+    const QImage image = paintedOver(radio, Qt::white);
     int darkest = 255;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 20; x < image.width(); ++x)

@@ -2,19 +2,12 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/VokPill.h"
 
+#include "KitTestHelpers.h"
+
 #include <QFontMetrics>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
-
-namespace {
-
-QPropertyAnimation* onAnimationOf(VokPill& pill)
-{
-    return pill.findChild<QPropertyAnimation*>();
-}
-
-} // namespace
 
 class VokPillTest : public QObject
 {
@@ -25,7 +18,7 @@ private slots:
     {
         VokPill on("正版", true, nullptr);
         QCOMPARE(on.onT(), 1.0);
-        QCOMPARE(onAnimationOf(on)->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(animationOf(on, "onT")->state(), QAbstractAnimation::Stopped);
         QCOMPARE(on.height(), 26);
         VokPill off("离线", false, nullptr);
         QCOMPARE(off.onT(), 0.0);
@@ -35,14 +28,14 @@ private slots:
     {
         VokPill pill("正版", true, nullptr);
         pill.setOn(true);
-        QCOMPARE(onAnimationOf(pill)->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(animationOf(pill, "onT")->state(), QAbstractAnimation::Stopped);
     }
 
     void switchingFadesAndReversesFromWhereItIs()
     {
         VokPill pill("正版", false, nullptr);
         pill.setOn(true);
-        QPropertyAnimation* anim = onAnimationOf(pill);
+        QPropertyAnimation* anim = animationOf(pill, "onT");
         QCOMPARE(anim->state(), QAbstractAnimation::Running);
         QCOMPARE(anim->duration(), 180);
         pill.setOnT(0.6); // as if the fade were under way
@@ -65,17 +58,12 @@ private slots:
 
     void offPillHasNoSurface()
     {
-        QWidget host;
-        host.setAutoFillBackground(true);
-        QPalette pal = host.palette();
-        pal.setColor(QPalette::Window, QColor(0xF2F6FD));
-        host.setPalette(pal);
-        auto* pill = new VokPill("正版", false, &host);
-        pill->resize(pill->sizeHint());
-        host.resize(pill->size());
-        QCOMPARE(host.grab().toImage().pixelColor(8, 13).rgb(), QColor(0xF2F6FD).rgb());
-        pill->setOnT(1.0);
-        QCOMPARE(host.grab().toImage().pixelColor(8, 13).rgb(), QColor(Qt::white).rgb());
+        const QColor page(0xF2F6FD);
+        VokPill pill("正版", false, nullptr);
+        pill.resize(pill.sizeHint());
+        QCOMPARE(paintedOver(pill, page).pixelColor(8, 13).rgb(), page.rgb());
+        pill.setOnT(1.0);
+        QCOMPARE(paintedOver(pill, page).pixelColor(8, 13).rgb(), QColor(Qt::white).rgb());
     }
 
     void clicksPassThrough()
@@ -104,15 +92,9 @@ private slots:
     void badgeTintIgnoresTheColoursAlpha()
     {
         auto tintOf = [](const QColor& colour) {
-            QWidget host;
-            host.setAutoFillBackground(true);
-            QPalette pal = host.palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            host.setPalette(pal);
-            auto* badge = new Badge("", colour, &host);
-            badge->resize(40, 22);
-            host.resize(40, 22);
-            return host.grab().toImage().pixelColor(20, 11);
+            Badge badge("", colour, nullptr);
+            badge.resize(40, 22);
+            return paintedOver(badge, Qt::white).pixelColor(20, 11);
         };
         const QColor opaque = tintOf(QColor(200, 40, 40));
         QCOMPARE(tintOf(QColor(200, 40, 40, 90)).rgb(), opaque.rgb());
