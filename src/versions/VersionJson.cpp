@@ -27,3 +27,9 @@ bool writeJson(const QString& path, const QJsonObject& obj, QString* error)
     }
     return true;
 }
+
+qint64 downloadSize(const QJsonObject& download)
+{
+    const QJsonValue size = download.value(QLatin1String("size"));
+    return size.isDouble() ? static_cast<qint64>(size.toDouble()) : -1;
+}

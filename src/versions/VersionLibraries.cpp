@@ -2,6 +2,7 @@
 
 #include "app/Endpoints.h"
 #include "versions/PathGuard.h"
+#include "versions/VersionJson.h"
 #include "versions/VersionRules.h"
 
 #include <QJsonArray>
@@ -26,19 +27,13 @@ QString mavenPath(const QString& name)
 
 namespace {
 
-qint64 sizeOf(const QJsonObject& download)
-{
-    const QJsonValue size = download.value(QLatin1String("size"));
-    return size.isDouble() ? static_cast<qint64>(size.toDouble()) : -1;
-}
-
 // Fills path, URL, SHA-1 and size from a "downloads" entry ("artifact" or a classifier).
 void takeDownload(LibraryEntry& entry, const QJsonObject& download)
 {
     entry.path = download.value(QLatin1String("path")).toString();
     entry.url = QUrl(download.value(QLatin1String("url")).toString());
     entry.sha1 = download.value(QLatin1String("sha1")).toString();
-    entry.size = sizeOf(download);
+    entry.size = downloadSize(download);
 }
 
 // The "natives" classifier for the host, with "${arch}" filled in; empty when the library has none.

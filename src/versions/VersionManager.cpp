@@ -1,8 +1,12 @@
 #include "versions/VersionManager.h"
 
 #include "app/Config.h"
+#include "download/DownloadCenter.h"
+#include "versions/DownloadBatch.h"
+#include "versions/VanillaInstaller.h"
 #include "versions/GameDirLayout.h"
 #include "versions/VersionCatalogue.h"
+#include "versions/VersionFiles.h"
 #include "versions/VersionJson.h"
 #include "versions/VersionLibraries.h"
 
@@ -19,6 +23,10 @@ VersionManager::VersionManager() : m_resolver(&VersionManager::gameDir)
 {
     qRegisterMetaType<VersionInfo>("VersionInfo");
     qRegisterMetaType<QList<VersionInfo>>("QList<VersionInfo>");
+    // Install stages are the download page's status line while the install runs.
+    connect(this, &VersionManager::stageChanged, this,
+            [](const QString& text) { DownloadCenter::instance().setStatus(text); });
+    connect(this, &VersionManager::installFinished, this, [] { DownloadCenter::instance().clearStatus(); });
 }
 
 QString VersionManager::gameDir()
@@ -119,4 +127,65 @@ void VersionManager::endInstall(bool ok, const QString& versionId, const QString
 {
     m_busy = false;
     emit installFinished(ok, versionId, message);
+}
+
+void VersionManager::installVanilla(const QString& id)
+{
+    if (!beginInstall(id))
+        return;
+    const Config& config = Config::instance();
+    const VanillaInstaller::Request request{id, config.gameDir, config.threads, config.useBmclapi};
+    QtConcurrent::run(QThreadPool::globalInstance(), [this, request] {
+        VanillaInstaller installer(
+            request, [this](const QString& text) { emit stageChanged(text); }, this,
+            [this](int finished, int total, qlonglong bytes, qlonglong totalBytes) {
+                emit installProgress(finished, total, bytes, totalBytes);
+            });
+        QString message;
+        const bool ok = installer.run(&message);
+        forgetVersion(request.id);
+        endInstall(ok, request.id, message);
+    });
+}
+
+void VersionManager::repairVersion(const QString& id)
+{
+    const QString dir = gameDir();
+    const int threads = Config::instance().threads;
+    QtConcurrent::run(QThreadPool::globalInstance(), [this, id, dir, threads] {
+        const QList<DownloadJob> jobs = missingFiles(id, dir);
+        if (jobs.isEmpty()) {
+            emit repairFinished(true, 0, QString());
+            return;
+        }
+        emit repairStage(QStringLiteral("正在补全 %1 个缺失文件").arg(jobs.size()));
+        emit repairProgress(0, jobs.size(), 0, 0);
+        const BatchOutcome outcome = runDownloadBatch(
+            QStringLiteral("补全游戏文件 %1").arg(id), jobs, threads, this,
+            [this](int finished, int total, qlonglong bytes, qlonglong totalBytes) {
+                emit repairProgress(finished, total, bytes, totalBytes);
+            });
+        if (outcome.cancelled)
+            emit repairFinished(false, 0, QStringLiteral("补全已取消"));
+        else
+            emit repairFinished(outcome.failed == 0, jobs.size(),
+                                outcome.failed > 0 ? QStringLiteral("%1 个文件补全失败").arg(outcome.failed) : QString());
+    });
+}
+
+QList<DownloadJob> VersionManager::missingFiles(const QString& id, const QString& gameDir)
+{
+    const QJsonObject json = resolvedJson(id);
+    if (json.isEmpty())
+        return {};
+    const GameDirLayout layout(gameDir);
+    const QString jar = json.value(QLatin1String("_jar")).toString(id);
+    const QString indexId = versionfiles::assetIndexId(json, true);
+    return versionfiles::missingCoreFiles(json, jar, indexId, layout) + versionfiles::missingAssetObjects(indexId, layout);
+}
+
+void VersionManager::addIfMissing(QList<DownloadJob>& list, const QUrl& url, const QString& dest, const QString& sha1,
+                                  qint64 size, const QString& name, bool quick)
+{
+    versionfiles::addIfMissing(list, url, dest, sha1, size, name, quick);
 }

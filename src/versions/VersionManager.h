@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/DownloadJob.h"
 #include "versions/LibraryEntry.h"
 #include "versions/LoaderVersions.h"
 #include "versions/VersionInfo.h"
@@ -49,6 +50,21 @@ public:
     // Fetches the catalogue in the background: one manifestReady or manifestFailed
     // follows. Ignored while a fetch is already running.
     void fetchManifest();
+
+    // Installs a vanilla version in the background: stageChanged and
+    // installProgress while it runs, then installFinished (or installRefused
+    // at once while another install runs).
+    void installVanilla(const QString& id);
+    // Downloads the missing or damaged files of an installed version in the
+    // background: repairStage, repairProgress, then repairFinished. May run beside an install.
+    void repairVersion(const QString& id);
+    // The files of version id (resolved through the current game directory)
+    // that are absent or damaged below gameDir: client jar, libraries, asset
+    // index and logging configuration by size and SHA-1, asset objects by size.
+    QList<DownloadJob> missingFiles(const QString& id, const QString& gameDir);
+    // Appends a job for a file that is not present (quick: by size only).
+    static void addIfMissing(QList<DownloadJob>& list, const QUrl& url, const QString& dest, const QString& sha1,
+                             qint64 size, const QString& name, bool quick);
 
     // Whether an install task is running.
     bool isBusy() const { return m_busy; }

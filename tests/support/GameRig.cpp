@@ -128,6 +128,15 @@ void GameRig::breakFile(const QString& relativePath, int status)
         m_servers.value(address.key)->setBody(address.path, QByteArray("broken by the test"), status);
 }
 
+void GameRig::throttleFile(const QString& relativePath, int bytesPerSecond)
+{
+    TestHttpServer::Route route;
+    route.body = m_content.value(relativePath);
+    route.bytesPerSecond = bytesPerSecond;
+    for (const Address& address : m_addresses.value(relativePath))
+        m_servers.value(address.key)->setRoute(address.path, route);
+}
+
 void GameRig::restoreFile(const QString& relativePath)
 {
     for (const Address& address : m_addresses.value(relativePath))

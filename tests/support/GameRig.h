@@ -57,6 +57,8 @@ public:
     // Makes every address of an installed file (see installedFiles) answer with
     // status instead, on the game maker's host and on the mirror; restoreFile undoes it.
     void breakFile(const QString& relativePath, int status);
+    // Serves an installed file at bytesPerSecond, to keep a download running.
+    void throttleFile(const QString& relativePath, int bytesPerSecond);
     void restoreFile(const QString& relativePath);
     // Requests for an installed file over all its addresses, since the last clearRequests.
     int requestCount(const QString& relativePath) const;

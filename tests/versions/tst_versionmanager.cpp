@@ -1,4 +1,5 @@
 #include "GameRig.h"
+#include "ManagerSignals.h"
 #include "TempGameDir.h"
 #include "TestHttpServer.h"
 
@@ -9,23 +10,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
-// Receives the manager's signals on the test thread (they are emitted on pool threads).
-class ManagerSignals : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit ManagerSignals(VersionManager& manager)
-    {
-        connect(&manager, &VersionManager::manifestReady, this, &ManagerSignals::manifestReady);
-        connect(&manager, &VersionManager::manifestFailed, this, &ManagerSignals::manifestFailed);
-    }
-
-signals:
-    void manifestReady(const QList<VersionInfo>& versions);
-    void manifestFailed(const QString& error);
-};
 
 namespace {
 
