@@ -3,6 +3,11 @@
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
 #include <QGridLayout>
 #include <QLabel>
 #include <QFocusEvent>
@@ -13,14 +18,17 @@
 QVector<GallerySet> gallerySets()
 {
     return {
-        {"buttons", buildKitButtonSet},
-        {"native", buildNativeButtonSet},
-        {"icons", buildIconSet},
-        {"labels", buildLabelSet},
-        {"motion", buildMotionSet},
-        {"toggles", buildToggleSet},
-        {"progress", buildProgressSet},
-        {"tags", buildTagSet},
+        {"buttons", buildKitButtonSet, {}},
+        {"native", buildNativeButtonSet, {}},
+        {"icons", buildIconSet, {}},
+        {"labels", buildLabelSet, {}},
+        {"motion", buildMotionSet, {}},
+        {"toggles", buildToggleSet, {}},
+        {"progress", buildProgressSet, {}},
+        {"tags", buildTagSet, {}},
+        {"dialogs", {}, renderDialogSet},
+        {"messages", {}, renderMessageSet},
+        {"toasts", {}, renderToastSet},
     };
 }
 
@@ -129,6 +137,21 @@ void applyMarkedStates(QWidget* root)
         if (state.isValid())
             applyState(widget, State(state.toInt()));
     }
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(QWidget* widget, const QDir& out, const QString& fileName)
+{
+    const QString path = out.filePath(fileName);
+    const bool saved = widget->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    return saved;
 }
 
 } // namespace gallery

@@ -8,11 +8,15 @@
 class QGridLayout;
 class QWidget;
 
-// One picture of the gallery: a page of controls saved as "<name>.png".
+class QDir;
+
+// One entry of the gallery: either a page of controls that the gallery shows and saves as
+// "<name>.png", or a set that shows its own windows and saves them itself (renderSelf).
 struct GallerySet
 {
     QString name;
     std::function<QWidget*()> build;
+    std::function<bool(const QDir& out)> renderSelf;
 };
 
 // Every set, in the order they are rendered. Kit additions register here.
@@ -36,6 +40,10 @@ QWidget* caption(const QString& text);
 void markState(QWidget* widget, State state);
 // Puts every marked widget under root into its state by sending it the events a user would cause.
 void applyMarkedStates(QWidget* root);
+// Runs the event loop for ms, so that the animations started meanwhile run to their end.
+void settle(int ms);
+// Grabs widget into out/<fileName> and reports it; false when the file could not be written.
+bool save(QWidget* widget, const QDir& out, const QString& fileName);
 
 } // namespace gallery
 
@@ -48,3 +56,6 @@ QWidget* buildMotionSet();
 QWidget* buildToggleSet();
 QWidget* buildProgressSet();
 QWidget* buildTagSet();
+bool renderDialogSet(const QDir& out);
+bool renderMessageSet(const QDir& out);
+bool renderToastSet(const QDir& out);

@@ -10,34 +10,32 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 
 namespace {
 
-// Lets every animation started by the page run to its end.
-void settle(int ms)
+// The offscreen platform cannot fade windows; every pop-in says so. Keep the output readable.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 bool render(const GallerySet& set, const QDir& out)
 {
+    if (set.renderSelf)
+        return set.renderSelf(out);
     QWidget* root = set.build();
     root->setAttribute(Qt::WA_DontShowOnScreen);
     root->adjustSize();
     root->show();
-    settle(50);
+    gallery::settle(50);
     gallery::applyMarkedStates(root);
-    settle(450);
-    const QString path = out.filePath(set.name + ".png");
-    const bool saved = root->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    gallery::settle(450);
+    const bool saved = gallery::save(root, out, set.name + ".png");
     delete root;
     return saved;
 }
@@ -48,6 +46,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
