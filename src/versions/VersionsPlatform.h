@@ -10,4 +10,9 @@ namespace VersionsPlatform {
 // vendor folder of installations) per subfolder, in search order.
 QStringList javaInstallFolders();
 
+// Gives the programs of an unpacked runtime (its "bin" folder and the helper
+// the JVM starts child processes with) the permission to run, which ZIP
+// archives do not carry.
+void makeRuntimeRunnable(const QString& runtimeHome);
+
 } // namespace VersionsPlatform

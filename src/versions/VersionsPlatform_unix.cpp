@@ -1,6 +1,8 @@
 #include "versions/VersionsPlatform.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace VersionsPlatform {
 
@@ -11,6 +13,20 @@ QStringList javaInstallFolders()
     const QString home = QDir::homePath();
     return {QStringLiteral("/usr/lib/jvm"), QStringLiteral("/usr/java"), QStringLiteral("/opt/java"),
             QStringLiteral("/opt"), home + QStringLiteral("/.sdkman/candidates/java"), home + QStringLiteral("/.jdks")};
+}
+
+void makeRuntimeRunnable(const QString& runtimeHome)
+{
+    const QDir home(runtimeHome);
+    QFileInfoList programs = QDir(home.filePath(QStringLiteral("bin"))).entryInfoList(QDir::Files);
+    programs << QFileInfo(home.filePath(QStringLiteral("lib/jspawnhelper")));
+    for (const QFileInfo& program : programs) {
+        if (!program.isFile())
+            continue;
+        QFile::setPermissions(program.absoluteFilePath(),
+                              program.permissions() | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
+                                  | QFile::ExeOther);
+    }
 }
 
 } // namespace VersionsPlatform

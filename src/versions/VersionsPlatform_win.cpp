@@ -9,4 +9,9 @@ QStringList javaInstallFolders()
             QStringLiteral("C:/Program Files/BellSoft")};
 }
 
+void makeRuntimeRunnable(const QString&)
+{
+    // Windows runs any .exe; there are no permission bits to set.
+}
+
 } // namespace VersionsPlatform
