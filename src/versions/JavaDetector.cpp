@@ -105,7 +105,7 @@ QList<JavaRuntime> JavaDetector::probeAll(const JavaSearchPlaces& places) const
         if (seen.contains(identity))
             continue;
         seen.insert(identity);
-        const JavaRuntime runtime = probeJava(candidate, m_probeTimeoutMs);
+        const JavaRuntime runtime = probeJava(candidate, m_probeTimeoutMs.load());
         if (runtime.isValid())
             found << runtime;
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -43,7 +44,7 @@ public:
 
     // Replaces the wall clock that ages the cache (tests).
     void setClock(Clock clock);
-    void setProbeTimeout(int ms) { m_probeTimeoutMs = ms; }
+    void setProbeTimeout(int ms) { m_probeTimeoutMs.store(ms); }
 
 private:
     QList<JavaRuntime> probeAll(const JavaSearchPlaces& places) const;
@@ -52,5 +53,5 @@ private:
     QList<JavaRuntime> m_cached;
     QDateTime m_detectedAt;
     Clock m_clock;
-    int m_probeTimeoutMs = kJavaProbeTimeoutMs;
+    std::atomic<int> m_probeTimeoutMs{kJavaProbeTimeoutMs};
 };

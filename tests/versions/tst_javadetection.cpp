@@ -15,6 +15,9 @@
 
 namespace {
 
+// A busy test machine may take longer than the launcher's 4 s to start a JVM.
+constexpr int kSlowMachineProbeMs = 30000;
+
 JavaRuntime runtimeOf(int major)
 {
     JavaRuntime r;
@@ -147,6 +150,7 @@ void JavaDetectionTest::machineJdkFoundOnce()
     places.executableName = "java";
 
     JavaDetector detector;
+    detector.setProbeTimeout(kSlowMachineProbeMs);
     const QList<JavaRuntime> found = detector.detect(places);
     QList<JavaRuntime> machineJdk;
     QStringList identities;
@@ -249,6 +253,7 @@ void JavaDetectionTest::settingsAndEnvironmentAreSearchedOnThePool()
     Config::instance().javaPath = configured;
     const QByteArray oldHome = qgetenv("JAVA_HOME");
     qputenv("JAVA_HOME", QFile::encodeName(root + "/home"));
+    sharedJavaDetector().setProbeTimeout(kSlowMachineProbeMs);
     clearDetectedJavaCache();
 
     QFutureWatcher<QList<JavaRuntime>> detection;

@@ -22,6 +22,8 @@
 
 namespace {
 
+// A busy test machine may take longer than the launcher's 4 s to start a JVM.
+constexpr int kSlowMachineProbeMs = 30000;
 const QByteArray kArchiveName = "OpenJDK17U-jre_x64_linux_hotspot_17.0.9_9.tar.gz";
 const QByteArray kTop = "jdk-17.0.9+9-jre";
 
@@ -134,6 +136,7 @@ void JavaManagerTest::init()
     m_server.clearRequests();
     m_manager = std::make_unique<JavaManager>();
     m_manager->setSourceRanking(keepOrder);
+    sharedJavaDetector().setProbeTimeout(kSlowMachineProbeMs);
 }
 
 void JavaManagerTest::cleanup()
@@ -170,7 +173,7 @@ void JavaManagerTest::downloadsUnpacksAndRunsRuntime()
     QVERIFY(record.stages.contains("正在测速 2 个下载源…"));
     QVERIFY(record.stages.contains("正在解压…"));
 
-    const JavaRuntime runtime = probeJava(path); // runs the machine's Java through the script
+    const JavaRuntime runtime = probeJava(path, kSlowMachineProbeMs); // runs the machine's Java through the script
     QCOMPARE(runtime.major, 17);
     bool listed = false;
     for (const JavaRuntime& r : detectJavas())
@@ -226,7 +229,7 @@ void JavaManagerTest::badFirstSourceFallsThrough()
     QVERIFY2(record.stages.contains(QString("从 127.0.0.1 下载 %1（%2 · 源 1/2）").arg(QString(kArchiveName), size)),
              qPrintable(record.stages.join('\n')));
     QVERIFY(record.stages.contains("这个源不行，换下一个…"));
-    QCOMPARE(probeJava(path).major, 17);
+    QCOMPARE(probeJava(path, kSlowMachineProbeMs).major, 17);
 }
 
 void JavaManagerTest::everySourceFailing()
@@ -264,7 +267,7 @@ void JavaManagerTest::archiveKindFromContent()
     const QString path = m_manager->downloadBlocking(17, "jre", "adoptium");
     QCOMPARE(path, runtimeFolder() + "/" + kTop + "/bin/java");
     QVERIFY(QFileInfo(path).isExecutable());
-    QCOMPARE(probeJava(path).major, 17);
+    QCOMPARE(probeJava(path, kSlowMachineProbeMs).major, 17);
     m_server.removeRoute(packagePath(name));
 }
 
