@@ -106,6 +106,7 @@ private slots:
     void vendorChoice();
     void cancelEndsTheRequest();
     void sameRuntimeIsFetchedOnce();
+    void sharedManagerFeedsTheStatusLine();
 
 private:
     // Answers Adoptium's look-up with one package served at /pkg/<name>.
@@ -401,6 +402,23 @@ void JavaManagerTest::sameRuntimeIsFetchedOnce()
     QTRY_VERIFY(!m_manager->isBusy());
     QCOMPARE(record.finishes.first().at(2).toString(), QString("JRE 17 就绪（Eclipse Temurin）"));
     QCOMPARE(record.finishes.last().at(2).toString(), QString("Java 17 JRE 已安装，无需重复下载"));
+}
+
+void JavaManagerTest::sharedManagerFeedsTheStatusLine()
+{
+    const QString java = runtimeFolder() + "/jdk-17.0.9/bin/java";
+    QDir().mkpath(QFileInfo(java).absolutePath());
+    QFile file(java);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    DownloadCenter& center = DownloadCenter::instance();
+    QStringList shown;
+    QObject context;
+    connect(&center, &DownloadCenter::changed, &context, [&] { shown << center.statusText(); });
+    QCOMPARE(JavaManager::instance().downloadBlocking(17, "jre", "auto"), java);
+    QTRY_VERIFY(shown.contains("Java 17 JRE 已安装，可直接使用"));
+    QTRY_COMPARE(center.statusText(), QString());
 }
 
 QTEST_GUILESS_MAIN(JavaManagerTest)
