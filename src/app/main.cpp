@@ -1,10 +1,99 @@
+#include "app/CommandLine.h"
+#include "app/CommandLineActions.h"
+#include "app/Config.h"
+#include "app/ConsoleOutput.h"
+#include "app/FileCheck.h"
+#include "app/HostPlatform.h"
+#include "versions/VersionInfo.h"
+
 #include <QApplication>
+#include <QIcon>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+namespace {
+
+// One row of the dispatch: the first row whose condition holds runs, and its
+// result is the exit code.
+struct DispatchRow
+{
+    bool (*applies)(const CommandLine& args);
+    int (*run)(const CommandLine& args);
+};
+
+const DispatchRow kDispatch[] = {
+    {[](const CommandLine& args) { return args.has(QStringLiteral("--launchtest")); }, runLaunchTest},
+    {[](const CommandLine& args) { return args.has(QStringLiteral("--java")); }, runJavaDownload},
+    {hasInstallOrLaunch, runInstallOrLaunch},
+};
+
+// Developer options run only in debug mode: the setting or VOKLAUNCHER_DEBUG.
+bool developerOptionRefused(const CommandLine& args, const Config& config)
+{
+    if (args.firstDeveloperOption().isEmpty())
+        return false;
+    return !config.debugMode && !qEnvironmentVariableIsSet("VOKLAUNCHER_DEBUG");
+}
+
+// The headless actions need no screen. On a Linux machine without a display
+// Qt would refuse to start, so they draw off screen there.
+void chooseHeadlessPlatform(int argc, char* argv[])
+{
+    if (HostPlatform::current().os != QLatin1String("linux") || qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+        qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine args(arguments);
+    for (const DispatchRow& row : kDispatch) {
+        if (row.applies(args)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+    }
+}
+
+int runWindow()
+{
+    say(stderr, "此版本尚不包含主窗口，请使用命令行操作。\n");
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication::setApplicationName(QStringLiteral("VarnLauncher"));
-    QApplication::setOrganizationName(QStringLiteral("VarnLauncher"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Varn Launcher"));
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    if (!qEnvironmentVariableIsSet("DOSK_QUICK_GL"))
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+
+    chooseHeadlessPlatform(argc, argv);
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("VarnLauncher"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Varn Launcher"));
+    QApplication::setOrganizationName(QStringLiteral("VarnLauncher"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app.png")));
+
+    // Queued signals carry these lists across threads.
+    qRegisterMetaType<QList<VersionInfo>>("QList<VersionInfo>");
+
+    Config& config = Config::instance();
+    config.load();
+    if (qEnvironmentVariableIsSet("DOSK_SHOW_DEBUG"))
+        say(stderr, "[cfg] animations=%d path=%s\n", config.animations ? 1 : 0, qPrintable(configPath()));
+
+    ensureDir(config.gameDir);
+
+    const CommandLine args(QApplication::arguments());
+    if (developerOptionRefused(args, config)) {
+        say(stderr, "调试参数已被禁用：请先在 设置 → 开发者 打开「调试模式」。\n");
+        return 2;
+    }
+    for (const DispatchRow& row : kDispatch) {
+        if (row.applies(args))
+            return row.run(args);
+    }
+    return runWindow();
 }

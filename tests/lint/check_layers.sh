@@ -25,10 +25,21 @@ subsystem_of_include() {
     esac
 }
 
+# The program's own sources (main, the command-line actions and developer
+# modes) sit in app/ but may use every subsystem: they are listed in the
+# add_executable(VarnLauncher …) block of app/CMakeLists.txt.
+program_sources=" "
+if [ -f "$src/app/CMakeLists.txt" ]; then
+    for f in $(awk '/^add_executable\(VarnLauncher/{on=1;next} on && /^\)/{on=0} on{print $1}' "$src/app/CMakeLists.txt"); do
+        program_sources+="$src/app/$f $src/app/${f%.cpp}.h "
+    done
+fi
+
 for dir in "${order[@]}"; do
     [ -d "$src/$dir" ] || continue
     own=$(rank_of "$dir")
     while IFS= read -r -d '' file; do
+        case "$program_sources" in *" $file "*) continue ;; esac
         while IFS= read -r inc; do
             sub=$(subsystem_of_include "$inc")
             [ -n "$sub" ] || continue

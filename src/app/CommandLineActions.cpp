@@ -1,0 +1,66 @@
+#include "app/CommandLineActions.h"
+
+#include "app/CommandLine.h"
+#include "app/ConsoleOutput.h"
+
+namespace {
+
+const char* const kGroupOptions[] = {"--launch", "--install-mod", "--install-fabric", "--install"};
+
+// What each option of the group expects, for the usage line.
+const char* usageOf(const QString& option)
+{
+    if (option == QLatin1String("--launch"))
+        return "--launch <版本号>";
+    if (option == QLatin1String("--install-mod"))
+        return "--install-mod <项目名或 ID>";
+    if (option == QLatin1String("--install-fabric"))
+        return "--install-fabric <游戏版本> <加载器版本>";
+    return "--install <版本号>";
+}
+
+int unavailable(const char* what)
+{
+    say(stderr, "%s在此版本中不可用。\n", what);
+    return 1;
+}
+
+} // namespace
+
+bool hasInstallOrLaunch(const CommandLine& args)
+{
+    for (const char* option : kGroupOptions) {
+        if (args.has(QLatin1String(option)))
+            return true;
+    }
+    return false;
+}
+
+int runInstallOrLaunch(const CommandLine& args)
+{
+    if (args.hasValues(QStringLiteral("--launch"), 1))
+        return unavailable("启动游戏");
+    if (args.hasValues(QStringLiteral("--install-mod"), 1))
+        return unavailable("模组安装");
+    if (args.hasValues(QStringLiteral("--install-fabric"), 2))
+        return unavailable("Fabric 加载器安装");
+    if (args.hasValues(QStringLiteral("--install"), 1))
+        return unavailable("游戏版本安装");
+    for (const char* option : kGroupOptions) {
+        if (args.has(QLatin1String(option)))
+            return usageError(usageOf(QLatin1String(option)));
+    }
+    return usageError(usageOf(QString()));
+}
+
+int runLaunchTest(const CommandLine&)
+{
+    return unavailable("启动测试");
+}
+
+int runJavaDownload(const CommandLine& args)
+{
+    if (!args.hasValues(QStringLiteral("--java"), 1))
+        return usageError("--java <主版本号> [jdk]");
+    return unavailable("Java 下载");
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+class CommandLine;
+
+// The headless actions of the command line. Each runs to its end without a
+// window and returns the process exit code: 0 when it succeeded, 1 when it
+// failed, 2 when the command line lacks a value it needs (a usage line then
+// goes to standard error).
+
+// "--launchtest" [seconds]: launches the last version and stops it after the seconds.
+int runLaunchTest(const CommandLine& args);
+// "--java" major ["jdk"]: downloads a Java runtime of that feature version.
+int runJavaDownload(const CommandLine& args);
+
+// Whether the command line names one of "--launch", "--install-mod", "--install-fabric", "--install".
+bool hasInstallOrLaunch(const CommandLine& args);
+// The first of those that has its values: launch, mod install, Fabric install, vanilla install.
+int runInstallOrLaunch(const CommandLine& args);

@@ -1,0 +1,197 @@
+// Runs the real VarnLauncher program the way a script would and checks what it
+// prints and how it ends: the developer-option gate, usage errors and the
+// command-line actions.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kRefusal = QStringLiteral("调试参数已被禁用：请先在 设置 → 开发者 打开「调试模式」。\n");
+const int kRunTimeoutMs = 120000;
+
+struct RunResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// One clean user: a home folder with its own configuration folder, so each
+// run starts from the settings the test writes and nothing else.
+class LauncherHome
+{
+public:
+    LauncherHome() { QDir().mkpath(configFolder()); }
+
+    QString path() const { return m_dir.path(); }
+    QString configFolder() const { return m_dir.path() + QStringLiteral("/.config/VarnLauncher/VarnLauncher"); }
+    QString configFile() const { return configFolder() + QStringLiteral("/config.json"); }
+    QString defaultGameDir() const { return m_dir.path() + QStringLiteral("/.minecraft"); }
+
+    void writeConfig(const QJsonObject& settings) const
+    {
+        QFile file(configFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    // Runs the launcher with extra environment variables; the test's event
+    // loop keeps running meanwhile, so servers inside the test answer it.
+    RunResult run(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {}) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VOKLAUNCHER_DEBUG"));
+        env.remove(QStringLiteral("DOSK_SHOW_DEBUG"));
+        env.insert(QStringLiteral("HOME"), path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path()); // private (0700), as Qt expects
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
+
+        QProcess process;
+        process.setProcessEnvironment(env);
+        QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        process.start(QStringLiteral(VARN_LAUNCHER_PATH), arguments);
+        RunResult result;
+        if (!finished.wait(kRunTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QProcess::ExitStatus>(); }
+    void refusesDeveloperOptionsOutsideDebugMode_data();
+    void refusesDeveloperOptionsOutsideDebugMode();
+    void debugModeUnlocksDeveloperOptions_data();
+    void debugModeUnlocksDeveloperOptions();
+    void missingValuesAreUsageErrors_data();
+    void missingValuesAreUsageErrors();
+    void showDebugTracesTheSettings();
+    void windowPathIsNotInThisBuild();
+};
+
+void TestCommandLine::refusesDeveloperOptionsOutsideDebugMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("benchmark") << QStringList{QStringLiteral("--dltest")};
+    QTest::newRow("tour variant") << QStringList{QStringLiteral("--tour=quick")};
+    QTest::newRow("p2p self-test") << QStringList{QStringLiteral("--p2ptest")};
+    // The gate looks at the whole line, so an action beside a developer option does not run either.
+    QTest::newRow("beside an action") << QStringList{QStringLiteral("--install"), QStringLiteral("1.20.4"),
+                                                     QStringLiteral("--dlspeed")};
+}
+
+void TestCommandLine::refusesDeveloperOptionsOutsideDebugMode()
+{
+    QFETCH(QStringList, arguments);
+    LauncherHome home;
+    const RunResult result = home.run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err, kRefusal);
+    QCOMPARE(result.out, QString());
+    // The game directory is made before the gate.
+    QVERIFY(QFileInfo(home.defaultGameDir()).isDir());
+    QVERIFY(!QFileInfo::exists(home.defaultGameDir() + QStringLiteral("/versions")));
+}
+
+void TestCommandLine::debugModeUnlocksDeveloperOptions_data()
+{
+    QTest::addColumn<bool>("debugSetting");
+    QTest::addColumn<QString>("debugVariable");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("locked") << false << QString() << QStringLiteral("--record") << true;
+    QTest::newRow("setting") << true << QString() << QStringLiteral("--record") << false;
+    QTest::newRow("variable") << false << QStringLiteral("1") << QStringLiteral("--record") << false;
+    QTest::newRow("empty variable") << false << QString(QLatin1String("")) << QStringLiteral("--record") << false;
+    // Only exact developer options are gated.
+    QTest::newRow("lookalike") << false << QString() << QStringLiteral("--record=5") << false;
+    QTest::newRow("other case") << false << QString() << QStringLiteral("--RECORD") << false;
+}
+
+void TestCommandLine::debugModeUnlocksDeveloperOptions()
+{
+    QFETCH(bool, debugSetting);
+    QFETCH(QString, debugVariable);
+    QFETCH(QString, option);
+    QFETCH(bool, refused);
+    LauncherHome home;
+    home.writeConfig({{QStringLiteral("debugMode"), debugSetting}});
+    QHash<QString, QString> env;
+    if (!debugVariable.isNull())
+        env.insert(QStringLiteral("VOKLAUNCHER_DEBUG"), debugVariable);
+    // "--launch" without a version: once past the gate the run ends in its usage error.
+    const RunResult result = home.run({option, QStringLiteral("--launch")}, env);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err, refused ? kRefusal : QStringLiteral("用法：VarnLauncher --launch <版本号>\n"));
+}
+
+void TestCommandLine::missingValuesAreUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("install") << QStringList{QStringLiteral("--install")} << QStringLiteral("--install <版本号>");
+    QTest::newRow("launch") << QStringList{QStringLiteral("--launch")} << QStringLiteral("--launch <版本号>");
+    QTest::newRow("fabric with one value")
+        << QStringList{QStringLiteral("--install-fabric"), QStringLiteral("1.20.4")}
+        << QStringLiteral("--install-fabric <游戏版本> <加载器版本>");
+    QTest::newRow("mod") << QStringList{QStringLiteral("--install-mod")}
+                         << QStringLiteral("--install-mod <项目名或 ID>");
+    QTest::newRow("java") << QStringList{QStringLiteral("--java")} << QStringLiteral("--java <主版本号> [jdk]");
+}
+
+void TestCommandLine::missingValuesAreUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, usage);
+    LauncherHome home;
+    const RunResult result = home.run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err, QStringLiteral("用法：VarnLauncher ") + usage + QLatin1Char('\n'));
+    QCOMPARE(result.out, QString());
+}
+
+void TestCommandLine::showDebugTracesTheSettings()
+{
+    LauncherHome home;
+    home.writeConfig({{QStringLiteral("animations"), false}});
+    const RunResult result = home.run({QStringLiteral("--launch")}, {{QStringLiteral("DOSK_SHOW_DEBUG"), QString()}});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith(QStringLiteral("[cfg] animations=0 path=") + home.configFile() + QLatin1Char('\n')),
+             qPrintable(result.err));
+}
+
+void TestCommandLine::windowPathIsNotInThisBuild()
+{
+    LauncherHome home;
+    const RunResult result = home.run({});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(!result.err.isEmpty());
+    QCOMPARE(result.out, QString());
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
