@@ -45,7 +45,7 @@ int runInstallOrLaunch(const CommandLine& args)
     if (args.hasValues(QStringLiteral("--install-fabric"), 2))
         return unavailable("Fabric 加载器安装");
     if (args.hasValues(QStringLiteral("--install"), 1))
-        return unavailable("游戏版本安装");
+        return runVanillaInstall(args.value(QStringLiteral("--install")));
     for (const char* option : kGroupOptions) {
         if (args.has(QLatin1String(option)))
             return usageError(usageOf(QLatin1String(option)));

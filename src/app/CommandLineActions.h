@@ -1,6 +1,7 @@
 #pragma once
 
 class CommandLine;
+class QString;
 
 // The headless actions of the command line. Each runs to its end without a
 // window and returns the process exit code: 0 when it succeeded, 1 when it
@@ -11,6 +12,9 @@ class CommandLine;
 int runLaunchTest(const CommandLine& args);
 // "--java" major ["jdk"]: downloads a Java runtime of that feature version.
 int runJavaDownload(const CommandLine& args);
+
+// "--install" version-id: installs a vanilla version from the catalogue.
+int runVanillaInstall(const QString& versionId);
 
 // Whether the command line names one of "--launch", "--install-mod", "--install-fabric", "--install".
 bool hasInstallOrLaunch(const CommandLine& args);

@@ -1,6 +1,8 @@
 // Runs the real VarnLauncher program the way a script would and checks what it
 // prints and how it ends: the developer-option gate, usage errors and the
 // command-line actions.
+#include "GameRig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -9,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -33,6 +37,7 @@ public:
     QString configFolder() const { return m_dir.path() + QStringLiteral("/.config/VarnLauncher/VarnLauncher"); }
     QString configFile() const { return configFolder() + QStringLiteral("/config.json"); }
     QString defaultGameDir() const { return m_dir.path() + QStringLiteral("/.minecraft"); }
+    QString endpointsFile() const { return m_dir.path() + QStringLiteral("/endpoints.json"); }
 
     void writeConfig(const QJsonObject& settings) const
     {
@@ -91,7 +96,26 @@ private slots:
     void missingValuesAreUsageErrors();
     void showDebugTracesTheSettings();
     void windowPathIsNotInThisBuild();
+    void installsFromTheCatalogue();
+    void failedInstallEndsWithOne();
+
+private:
+    // A home whose DOSK_ENDPOINTS file points at the rig; the run's environment in env.
+    QHash<QString, QString> rigEnvironment(const LauncherHome& home);
+
+    std::unique_ptr<GameRig> m_rig;
 };
+
+QHash<QString, QString> TestCommandLine::rigEnvironment(const LauncherHome& home)
+{
+    if (!m_rig)
+        m_rig = std::make_unique<GameRig>();
+    if (!m_rig->isReady())
+        qWarning("game rig: %s", qPrintable(m_rig->error()));
+    if (!m_rig->isReady() || !m_rig->writeEndpointsFile(home.endpointsFile()))
+        return {};
+    return {{QStringLiteral("DOSK_ENDPOINTS"), home.endpointsFile()}};
+}
 
 void TestCommandLine::refusesDeveloperOptionsOutsideDebugMode_data()
 {
@@ -191,6 +215,49 @@ void TestCommandLine::windowPathIsNotInThisBuild()
     QCOMPARE(result.exitCode, 1);
     QVERIFY(!result.err.isEmpty());
     QCOMPARE(result.out, QString());
+}
+
+void TestCommandLine::installsFromTheCatalogue()
+{
+    LauncherHome home;
+    const QHash<QString, QString> env = rigEnvironment(home);
+    QVERIFY(!env.isEmpty());
+    const QString id = QStringLiteral("1.20.4");
+    const RunResult result = home.run({QStringLiteral("--install"), id}, env);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[阶段] ")), qPrintable(result.out));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("[安装结果] 成功 1.20.4: ")), qPrintable(result.out));
+    QVERIFY(result.out.contains(QStringLiteral("\n\n[安装结果] ")));
+    // The rig's files are far below 16 MiB: only the report of each batch's last file is printed.
+    const QRegularExpression progress(QStringLiteral("^  (\\d+)/(\\d+)  \\S+ \\S+/\\S+ \\S+$"));
+    const QStringList progressLines = lines.filter(progress);
+    QVERIFY2(!progressLines.isEmpty(), qPrintable(result.out));
+    for (const QString& line : progressLines) {
+        const QRegularExpressionMatch match = progress.match(line);
+        QCOMPARE(match.captured(1), match.captured(2));
+    }
+
+    const QStringList files = m_rig->installedFiles(id);
+    QVERIFY(!files.isEmpty());
+    for (const QString& relative : files) {
+        QFile file(home.defaultGameDir() + QLatin1Char('/') + relative);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(relative));
+        QVERIFY2(file.readAll() == m_rig->expectedContent(relative), qPrintable(relative));
+    }
+}
+
+void TestCommandLine::failedInstallEndsWithOne()
+{
+    LauncherHome home;
+    const QHash<QString, QString> env = rigEnvironment(home);
+    QVERIFY(!env.isEmpty());
+    const RunResult result = home.run({QStringLiteral("--install"), QStringLiteral("9.9.9")}, env);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(QStringLiteral("\n[安装结果] 失败 9.9.9: ")), qPrintable(result.out));
+    QVERIFY(!QFileInfo::exists(home.defaultGameDir() + QStringLiteral("/versions/9.9.9/9.9.9.json")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
