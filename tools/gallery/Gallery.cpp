@@ -29,6 +29,7 @@ QVector<GallerySet> gallerySets()
         {"dialogs", {}, renderDialogSet},
         {"messages", {}, renderMessageSet},
         {"toasts", {}, renderToastSet},
+        {"chrome", buildChromeSet, {}},
     };
 }
 

@@ -59,3 +59,4 @@ QWidget* buildTagSet();
 bool renderDialogSet(const QDir& out);
 bool renderMessageSet(const QDir& out);
 bool renderToastSet(const QDir& out);
+QWidget* buildChromeSet();
