@@ -100,27 +100,21 @@ void TitleBar::setCornerRadius(int radius)
 
 void TitleBar::mousePressEvent(QMouseEvent* event)
 {
-    // Presses on the chips and buttons never get here, so only free parts drag.
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_dragOffset = event->globalPos() - window()->frameGeometry().topLeft();
-    }
+    // Presses on the chips and buttons never get here, so only free parts drag;
+    // presses of other buttons are taken without effect.
+    m_drag.press(window(), event);
     event->accept();
 }
 
 void TitleBar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        window()->move(event->globalPos() - m_dragOffset);
-        event->accept();
-        return;
-    }
-    QWidget::mouseMoveEvent(event);
+    if (!m_drag.move(window(), event))
+        QWidget::mouseMoveEvent(event);
 }
 
 void TitleBar::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_dragging = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(event);
 }
 

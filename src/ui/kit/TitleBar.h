@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPoint>
+#include "ui/kit/WindowDrag.h"
+
 #include <QWidget>
 
 class BarBlock;
@@ -48,8 +49,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPoint m_dragOffset;
-    bool m_dragging = false;
+    WindowDrag m_drag;
     BarBlock* m_playerChip;
     BarBlock* m_maximizeButton;
     QHBoxLayout* m_slot;
