@@ -1,6 +1,7 @@
 #include "Gallery.h"
 
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/SplashWindow.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Toast.h"
 #include "ui/kit/ToolDialog.h"
@@ -9,11 +10,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -126,4 +131,26 @@ bool renderToastSet(const QDir& out)
               ToastError, 9000);
     gallery::settle(800);
     return gallery::save(&host, out, "toasts.png");
+}
+
+bool renderSplashSet(const QDir& out)
+{
+    // The splash takes its own pictures at three moments of its run.
+    const QString prefix = out.filePath("splash");
+    qputenv("DOSK_SPLASH_SHOT", prefix.toUtf8());
+    SplashWindow splash(nullptr);
+    splash.show();
+    QEventLoop loop;
+    QObject::connect(&splash, &SplashWindow::finished, &loop, &QEventLoop::quit);
+    splash.start(1500);
+    loop.exec();
+    qunsetenv("DOSK_SPLASH_SHOT");
+    bool ok = true;
+    for (int delay : {120, 420, 800}) {
+        const QString path = QStringLiteral("%1-%2.png").arg(prefix).arg(delay);
+        const bool written = QFileInfo(path).size() > 0;
+        std::printf("%s %s\n", written ? "wrote" : "FAILED", qPrintable(path));
+        ok = ok && written;
+    }
+    return ok;
 }

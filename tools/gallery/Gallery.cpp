@@ -30,6 +30,7 @@ QVector<GallerySet> gallerySets()
         {"messages", {}, renderMessageSet},
         {"toasts", {}, renderToastSet},
         {"chrome", buildChromeSet, {}},
+        {"splash", {}, renderSplashSet},
     };
 }
 

@@ -60,3 +60,4 @@ bool renderDialogSet(const QDir& out);
 bool renderMessageSet(const QDir& out);
 bool renderToastSet(const QDir& out);
 QWidget* buildChromeSet();
+bool renderSplashSet(const QDir& out);
