@@ -48,6 +48,7 @@ private slots:
         file.write("keep me\n");
         file.close();
         QDir().mkpath(QFileInfo(QuickLayer::logPath()).absolutePath());
+        QFile::remove(QuickLayer::logPath()); // left by an earlier run
         QVERIFY(QFile::link(victim, QuickLayer::logPath()));
 
         QuickLayer layer(nullptr);
