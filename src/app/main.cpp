@@ -4,6 +4,7 @@
 #include "app/ConsoleOutput.h"
 #include "app/FileCheck.h"
 #include "app/HostPlatform.h"
+#include "ui/kit/StartupLook.h"
 #include "versions/VersionInfo.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Varn Launcher"));
     QApplication::setOrganizationName(QStringLiteral("VarnLauncher"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app.png")));
+    applyApplicationFont();
 
     // Queued signals carry these lists across threads.
     qRegisterMetaType<QList<VersionInfo>>("QList<VersionInfo>");
@@ -83,6 +85,7 @@ int main(int argc, char* argv[])
     config.load();
     if (qEnvironmentVariableIsSet("DOSK_SHOW_DEBUG"))
         say(stderr, "[cfg] animations=%d path=%s\n", config.animations ? 1 : 0, qPrintable(configPath()));
+    applyStartupTheme(config);
 
     ensureDir(config.gameDir);
 
