@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/HostPlatform.h"
+#include "versions/LibraryEntry.h"
 
+#include <QList>
 #include <QStringList>
 
 // What a native library file is, as far as this host is concerned.
@@ -21,3 +23,9 @@ NativeImage inspectNativeImage(const QString& path, const HostPlatform& host = H
 // The natives folder is usable: it holds at least one library for this host
 // and no broken one. The first broken file's name goes to bad.
 bool nativesReady(const QString& nativesDir, QStringList* bad, const HostPlatform& host = HostPlatform::current());
+
+// Makes the natives folder usable: clears it when it is not, then extracts
+// every native library archive into it (flat). Empty on success, otherwise
+// the reason for the player.
+QString prepareNatives(const QList<LibraryEntry>& libraries, const QString& gameDir, const QString& nativesDir,
+                       const HostPlatform& host = HostPlatform::current());
