@@ -7,8 +7,8 @@
 #include "launch/LaunchArguments.h"
 #include "launch/NativeLibraries.h"
 #include "launch/OptionsFile.h"
-#include "versions/GameDirLayout.h"
 #include "versions/JavaDetection.h"
+#include "versions/JavaManager.h"
 #include "versions/VersionManager.h"
 
 #include <QDir>
@@ -51,8 +51,10 @@ LaunchServices LaunchServices::standard()
     services.libraries = [](const QJsonObject& json) { return VersionManager::instance().libraries(json); };
     services.probeJava = [](const QString& path) { return ::probeJava(path); };
     services.findJava = [](int requiredMajor) { return ::findJava(requiredMajor); };
-    services.downloadJava = [](int) { return QString(); };
-    services.managedRuntimeDir = [] { return GameDirLayout(Config::instance().gameDir).runtimeDir(); };
+    services.downloadJava = [](int requiredMajor) {
+        return JavaManager::instance().downloadBlocking(requiredMajor, QStringLiteral("jre"), QStringLiteral("auto"));
+    };
+    services.managedRuntimeDir = [] { return JavaManager::runtimeDir(); };
     return services;
 }
 
