@@ -7,7 +7,8 @@ BatchOutcome runDownloadBatch(const QString& title, const QList<DownloadJob>& jo
 {
     DownloadQueue queue;
     queue.title = title;
-    QObject::connect(&queue, &DownloadQueue::progress, context, progress, Qt::QueuedConnection);
+    if (context && progress)
+        QObject::connect(&queue, &DownloadQueue::progress, context, progress, Qt::QueuedConnection);
     queue.addAll(jobs);
     queue.start(threads);
     queue.wait(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/DownloadJob.h"
+#include "versions/InstallerProcess.h"
 #include "versions/LibraryEntry.h"
 #include "versions/LoaderVersions.h"
 #include "versions/VersionInfo.h"
@@ -66,6 +67,35 @@ public:
     static void addIfMissing(QList<DownloadJob>& list, const QUrl& url, const QString& dest, const QString& sha1,
                              qint64 size, const QString& name, bool quick);
 
+    // Loader installs on top of an installed game version, each in the
+    // background like installVanilla and ending in one installFinished (or
+    // installRefused while another install runs). Values that would leave
+    // their folder as part of a file name end the request at once with
+    // installFinished (false, ...), busy untouched.
+    //
+    // Fabric ("fabric"), Quilt ("quilt") or Legacy Fabric ("legacyfabric"):
+    // the profile as version "<gv>-<kind>-<lv>" and its libraries. A refusal
+    // while busy names the game version.
+    void installLoader(const QString& kind, const QString& gameVersion, const QString& loaderVersion);
+    void installFabric(const QString& gameVersion, const QString& loaderVersion);
+    // OptiFine key "type/patch" and LiteLoader installer address: the official
+    // installer is opened for the player, who finishes the install in it.
+    void installOptiFine(const QString& gameVersion, const QString& key);
+    void installLiteLoader(const QString& gameVersion, const QString& installerUrl);
+    // Forge "<gv>-<build>" and NeoForge versions: the installer runs headless into the game directory.
+    void installForge(const QString& gameVersion, const QString& forgeVersion);
+    void installNeoForge(const QString& gameVersion, const QString& neoforgeVersion);
+    // Downloads the installer at url, checks it, and opens it for the player.
+    void installViaGuiInstaller(const QString& name, const QString& gameVersion, const QString& url,
+                                const QString& versionId);
+    // Downloads the installer at url, checks it, and runs it headless to its end.
+    void installViaInstaller(const QString& name, const QString& gameVersion, const QString& loaderVersion,
+                             const QString& url, const QString& versionId);
+    // The Java executable that runs installers (see InstallerJava.h); empty when none is found.
+    QString findJavaForInstaller() const;
+    // Start and run limits of headless installers started from now on (tests shorten them).
+    void setInstallerRun(const HeadlessInstallerRun& run) { m_installerRun = run; }
+
     // Whether an install task is running.
     bool isBusy() const { return m_busy; }
 
@@ -75,10 +105,19 @@ public:
     {
         return LoaderVersions::loaderVersions(gameVersion, kind);
     }
-    static QStringList fabricVersions(const QString& gameVersion) { return LoaderVersions::fabricVersions(gameVersion); }
+    static QStringList fabricVersions(const QString& gameVersion)
+    {
+        return LoaderVersions::fabricVersions(gameVersion);
+    }
     static QStringList forgeVersions(const QString& gameVersion) { return LoaderVersions::forgeVersions(gameVersion); }
-    static QStringList neoforgeVersions(const QString& gameVersion) { return LoaderVersions::neoforgeVersions(gameVersion); }
-    static QStringList optifineVersions(const QString& gameVersion) { return LoaderVersions::optifineVersions(gameVersion); }
+    static QStringList neoforgeVersions(const QString& gameVersion)
+    {
+        return LoaderVersions::neoforgeVersions(gameVersion);
+    }
+    static QStringList optifineVersions(const QString& gameVersion)
+    {
+        return LoaderVersions::optifineVersions(gameVersion);
+    }
     static QStringList liteloaderVersions(const QString& gameVersion)
     {
         return LoaderVersions::liteloaderVersions(gameVersion);
@@ -119,4 +158,5 @@ private:
     VersionResolver m_resolver;
     std::atomic_bool m_busy{false};
     std::atomic_bool m_fetching{false};
+    HeadlessInstallerRun m_installerRun;
 };
