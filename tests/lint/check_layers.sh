@@ -7,24 +7,6 @@ src="${1:?usage: check_layers.sh <src dir>}"
 order=(app ui/kit download versions seedmap gamedata accounts mods launch online ui/window)
 status=0
 
-rank_of() {
-    local i
-    for i in "${!order[@]}"; do
-        [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }
-    done
-    echo -1
-}
-
-# Subsystem folder of an include path like "download/Foo.h" or "ui/kit/Bar.h".
-subsystem_of_include() {
-    case "$1" in
-        ui/kit/*) echo ui/kit ;;
-        ui/window/*) echo ui/window ;;
-        */*) echo "${1%%/*}" ;;
-        *) echo "" ;;
-    esac
-}
-
 # The program's own sources (main, the command-line actions and developer
 # modes) sit in app/ but may use every subsystem: they are listed in the
 # add_executable(VarnLauncher …) block of app/CMakeLists.txt.
@@ -35,22 +17,30 @@ if [ -f "$src/app/CMakeLists.txt" ]; then
     done
 fi
 
-for dir in "${order[@]}"; do
+# One pass per subsystem: every quoted include is mapped to the subsystem it
+# names and compared with the including file's own place in the order.
+for own in "${!order[@]}"; do
+    dir="${order[$own]}"
     [ -d "$src/$dir" ] || continue
-    own=$(rank_of "$dir")
-    while IFS= read -r -d '' file; do
-        case "$program_sources" in *" $file "*) continue ;; esac
-        while IFS= read -r inc; do
-            sub=$(subsystem_of_include "$inc")
-            [ -n "$sub" ] || continue
-            r=$(rank_of "$sub")
-            [ "$r" -ge 0 ] || continue
-            if [ "$r" -gt "$own" ]; then
-                echo "layering: ${file#$src/} includes $inc ($sub stands right of $dir)"
-                status=1
-            fi
-        done < <(grep -oE '^#include "[^"]+"' "$file" | sed -E 's/#include "(.*)"/\1/')
-    done < <(find "$src/$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+    mapfile -d '' files < <(find "$src/$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+    [ ${#files[@]} -gt 0 ] || continue
+    grep -HoE '^#include "[^"]+"' "${files[@]}" |
+        awk -v own="$own" -v dir="$dir" -v src="$src/" -v skip="$program_sources" -v order="${order[*]}" '
+            BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i - 1 }
+            {
+                file = $0; sub(/:#include ".*$/, "", file)
+                if (index(skip, " " file " ")) next
+                inc = $0; sub(/^.*:#include "/, "", inc); sub(/"$/, "", inc)
+                if (inc ~ /^ui\/(kit|window)\//) { split(inc, p, "/"); s = p[1] "/" p[2] }
+                else if (index(inc, "/")) s = substr(inc, 1, index(inc, "/") - 1)
+                else next
+                if ((s in rank) && rank[s] > own) {
+                    f = file; sub("^" src, "", f)
+                    printf "layering: %s includes %s (%s stands right of %s)\n", f, inc, s, dir
+                    bad = 1
+                }
+            }
+            END { exit bad }' || status=1
 done
 
 # Engine sources: the LOGIC lists of each subsystem's CMakeLists.txt, with the
