@@ -3,61 +3,41 @@
 #include "app/FileCheck.h"
 #include "download/DownloadQueue.h"
 #include "download/NetDownload.h"
+#include "download/Ticker.h"
 #include "download/Transfer.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
 // Sets the download's cancel flag when the queue is cancelled or no byte has
-// arrived for the stall time; checks every 100 ms until stopped.
+// arrived for the stall time; checks every 100 ms (on the shared ticker thread)
+// for as long as it exists.
 class Watchdog
 {
 public:
     Watchdog(const DownloadQueue* owner, const std::atomic<qint64>* lastActivityMs, std::atomic<bool>* cancel)
-        : m_thread([this, owner, lastActivityMs, cancel] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              while (!m_stop) {
-                  m_wake.wait_for(lock, std::chrono::milliseconds(100));
-                  if (m_stop)
-                      break;
-                  if (owner->isCancelled()) {
-                      *cancel = true;
-                  } else if (vokhttp::steadyMs() - lastActivityMs->load() > owner->stallTimeoutMs()) {
-                      m_stalled = true;
-                      *cancel = true;
-                  }
+        : m_subscription(100, [this, owner, lastActivityMs, cancel] {
+              if (owner->isCancelled()) {
+                  *cancel = true;
+              } else if (vokhttp::steadyMs() - lastActivityMs->load() > owner->stallTimeoutMs()) {
+                  m_stalled = true;
+                  *cancel = true;
               }
           })
     {
-    }
-
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
     }
 
     // The download was cancelled because it stopped receiving.
     bool stalled() const { return m_stalled.load(); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
     std::atomic<bool> m_stalled{false};
-    std::thread m_thread; // last: starts once the members above exist
+    vokhttp::TickerSubscription m_subscription; // last: removed first, before the flag above
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "download/DownloadTask.h"
 
 #include "download/FileIo.h"
+#include "download/Ticker.h"
 
 #include <openssl/evp.h>
 
@@ -94,12 +95,14 @@ std::string fileDigest(const std::string& path, const std::string& algorithm)
     const EVP_MD* md = algorithm == "md5" ? EVP_md5() : algorithm == "sha1" ? EVP_sha1() : EVP_sha256();
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1;
-    std::vector<unsigned char> block(1048576);
+    // One block per thread, kept: a batch hashes thousands of files.
+    constexpr size_t kBlock = 1048576;
+    thread_local std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
     while (ok) {
-        const size_t n = std::fread(block.data(), 1, block.size(), file);
+        const size_t n = std::fread(block.get(), 1, kBlock, file);
         if (n > 0)
-            ok = EVP_DigestUpdate(ctx.get(), block.data(), n) == 1;
-        if (n < block.size()) {
+            ok = EVP_DigestUpdate(ctx.get(), block.get(), n) == 1;
+        if (n < kBlock) {
             ok = ok && !std::ferror(file);
             break;
         }
@@ -245,8 +248,11 @@ bool DownloadTask::run()
     const int wanted = std::max(1, std::min(options.connections, int(ranges.size())));
     const int units = takeConnectionUnits(wanted);
     workerCount = std::max(1, units);
+    // The calling thread would only wait in the join, so it runs one worker
+    // itself: a one-connection download starts no thread at all, and its
+    // thread's libcurl handle (and open connection) serves the next file too.
     std::vector<std::thread> workers;
-    for (int i = 0; i < workerCount; ++i) {
+    for (int i = 1; i < workerCount; ++i) {
         try {
             workers.emplace_back([this] { runWorkerGuarded(); });
         } catch (const std::exception& e) {
@@ -258,27 +264,14 @@ bool DownloadTask::run()
         }
     }
 
-    // 8. Progress reports.
-    std::thread progressThread;
-    try {
-        progressThread = std::thread([this] { progressLoop(); });
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "thread spawn failed: %s\n", e.what());
-    }
-    if (workers.empty())
-        runWorkerGuarded();
-
-    // 9. Join.
-    for (std::thread& worker : workers)
-        worker.join();
-    returnConnectionUnits(units);
+    // 8-9. Progress reports from the shared ticker thread while the workers run; join.
     {
-        std::lock_guard<std::mutex> lock(m_progressLock);
-        m_progressStop = true;
+        const TickerSubscription reports(options.progressIntervalMs, [this] { progressTick(); });
+        runWorkerGuarded();
+        for (std::thread& worker : workers)
+            worker.join();
     }
-    m_progressSignal.notify_all();
-    if (progressThread.joinable())
-        progressThread.join();
+    returnConnectionUnits(units);
 
     if (m_streaming)
         totalSize = completedBytes;
@@ -416,7 +409,15 @@ void DownloadTask::segmentWorker()
     ctx.sampler = &sampler;
     ctx.abortFlag = &abort;
     ctx.graceMs = options.transferGraceMs;
-    ctx.buffer.resize(262144);
+    // Reused by every worker this thread runs, so small files cost no fresh 256 KiB buffer each.
+    thread_local std::vector<char> threadBuffer(262144);
+    ctx.buffer.swap(threadBuffer);
+    struct GiveBack
+    {
+        std::vector<char>& from;
+        std::vector<char>& to;
+        ~GiveBack() { to.swap(from); }
+    } giveBack{ctx.buffer, threadBuffer};
     std::int64_t windowStart = steadyMs();
     std::int64_t windowBytes = 0;
     int slowRestarts = 0;
@@ -585,18 +586,12 @@ void DownloadTask::segmentWorker()
     }
 }
 
-void DownloadTask::progressLoop()
+void DownloadTask::progressTick()
 {
+    if (abort)
+        return;
     try {
-        std::unique_lock<std::mutex> lock(m_progressLock);
-        while (!m_progressStop && !abort) {
-            m_progressSignal.wait_for(lock, std::chrono::milliseconds(options.progressIntervalMs));
-            if (m_progressStop)
-                break;
-            lock.unlock();
-            report();
-            lock.lock();
-        }
+        report();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "PROG EXC: %s\n", e.what());
         abort = true;

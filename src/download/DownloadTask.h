@@ -93,7 +93,7 @@ private:
     void fillRanges();
     void segmentWorker();
     void runWorkerGuarded();
-    void progressLoop();
+    void progressTick();
     void report();
     void removeOutput();
     bool cancelRequested() const;
@@ -111,9 +111,6 @@ private:
     std::atomic<bool> m_failed{false};
     std::int64_t m_floor = 0;
     std::mutex m_reportLock;
-    std::mutex m_progressLock;
-    std::condition_variable m_progressSignal;
-    bool m_progressStop = false;
 };
 
 // Back-off before the next attempt of a range that failed `attempts` times.
