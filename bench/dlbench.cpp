@@ -3,7 +3,7 @@
 //     dlbench batch MANIFEST BASE-URL DEST THREADS  DownloadQueue with SHA-1 checks
 //     dlbench single URL DEST SHA1 SIZE             net::download (16 connections for big files)
 #include "download/DownloadQueue.h"
-#include "download/DownloadTask.h"
+#include "download/Digest.h"
 #include "download/NetDownload.h"
 
 #include <QCoreApplication>

@@ -129,7 +129,7 @@ def main():
     if args.only in (None, "batch"):
         cases += [
             ("batch", "launcher", [dlbench, "batch", os.path.join(args.data, "batch.manifest"), base, dest, "32"]),
-            ("batch", "curl", ["curl", "--parallel", "--parallel-max", "32", "-sSf", "--create-dirs", "-K", curl_cfg]),
+            ("batch", "curl", ["curl", "--parallel", "--parallel-max", "32", "--no-progress-meter", "-sSf", "--create-dirs", "-K", curl_cfg]),
             ("batch", "aria2c", ["aria2c", "-j", "32", "--check-integrity=true", "-i", aria_in] + quiet_aria),
         ]
     if args.only in (None, "big"):

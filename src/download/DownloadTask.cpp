@@ -1,9 +1,8 @@
 #include "download/DownloadTask.h"
 
+#include "download/Digest.h"
 #include "download/FileIo.h"
 #include "download/Ticker.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +22,8 @@ constexpr std::int64_t kWindowResetMs = 20000;
 constexpr int kMaxSplits = 8;
 constexpr int kMaxSlowRestarts = 5;
 constexpr std::int64_t kMinFloor = 16384;
+// Files from this size on are hashed while they download rather than after.
+constexpr std::int64_t kFollowDigestFrom = 8 * 1048576;
 
 std::atomic<int>& connectionPool()
 {
@@ -85,40 +86,6 @@ int backoffDelay(int attempts, int capMs)
     const int delay = std::min(200 * (1 << exponent), capMs);
     std::uniform_int_distribution<int> jitter(0, std::max(delay, 0) / 4);
     return delay + jitter(threadGenerator());
-}
-
-std::string fileDigest(const std::string& path, const std::string& algorithm)
-{
-    std::FILE* file = fileio::openForReading(path);
-    if (!file)
-        return std::string();
-    const EVP_MD* md = algorithm == "md5" ? EVP_md5() : algorithm == "sha1" ? EVP_sha1() : EVP_sha256();
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1;
-    // One block per thread, kept: a batch hashes thousands of files.
-    constexpr size_t kBlock = 1048576;
-    thread_local std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
-    while (ok) {
-        const size_t n = std::fread(block.get(), 1, kBlock, file);
-        if (n > 0)
-            ok = EVP_DigestUpdate(ctx.get(), block.get(), n) == 1;
-        if (n < kBlock) {
-            ok = ok && !std::ferror(file);
-            break;
-        }
-    }
-    std::fclose(file);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
-        return std::string();
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
 }
 
 DownloadTask::DownloadTask(std::string url_, std::string output_, Options options_,
@@ -264,6 +231,16 @@ bool DownloadTask::run()
         }
     }
 
+    std::thread follower;
+    if (options.verifyHash && m_ranged && totalSize >= kFollowDigestFrom) {
+        try {
+            m_following = true;
+            follower = std::thread([this] { followDigest(); });
+        } catch (const std::exception&) {
+            m_following = false; // hashed after the download instead
+        }
+    }
+
     // 8-9. Progress reports from the shared ticker thread while the workers run; join.
     {
         const TickerSubscription reports(options.progressIntervalMs, [this] { progressTick(); });
@@ -272,6 +249,14 @@ bool DownloadTask::run()
             worker.join();
     }
     returnConnectionUnits(units);
+    if (follower.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_followLock);
+            m_followStop = true;
+        }
+        m_followSignal.notify_all();
+        follower.join();
+    }
 
     if (m_streaming)
         totalSize = completedBytes;
@@ -303,7 +288,8 @@ bool DownloadTask::run()
         return fail("size mismatch");
     }
     if (options.verifyHash) {
-        const std::string digest = fileDigest(output, options.hashAlgorithm);
+        const std::string digest =
+            m_followedDigest.empty() ? fileDigest(output, options.hashAlgorithm) : m_followedDigest;
         if (digest.empty()) {
             removeOutput();
             return fail("cannot hash output for verification");
@@ -353,6 +339,17 @@ void DownloadTask::failDownload(const std::string& text)
 
 void DownloadTask::completeRange(const Range& range)
 {
+    if (m_following) {
+        {
+            std::lock_guard<std::mutex> lock(m_followLock);
+            m_finishedAhead[range.start] = range.length;
+            for (auto it = m_finishedAhead.begin(); it != m_finishedAhead.end() && it->first == m_frontier;) {
+                m_frontier += it->second;
+                it = m_finishedAhead.erase(it);
+            }
+        }
+        m_followSignal.notify_all();
+    }
     completedBytes += range.length;
     if (m_ranged)
         inFlightBytes -= range.length;
@@ -410,12 +407,12 @@ void DownloadTask::segmentWorker()
     ctx.abortFlag = &abort;
     ctx.graceMs = options.transferGraceMs;
     // Reused by every worker this thread runs, so small files cost no fresh 256 KiB buffer each.
-    thread_local std::vector<char> threadBuffer(262144);
+    thread_local ByteBuffer threadBuffer(262144);
     ctx.buffer.swap(threadBuffer);
     struct GiveBack
     {
-        std::vector<char>& from;
-        std::vector<char>& to;
+        ByteBuffer& from;
+        ByteBuffer& to;
         ~GiveBack() { to.swap(from); }
     } giveBack{ctx.buffer, threadBuffer};
     std::int64_t windowStart = steadyMs();
@@ -584,6 +581,36 @@ void DownloadTask::segmentWorker()
         queueSignal.notify_all();
         backoff(range.attempts);
     }
+}
+
+void DownloadTask::followDigest()
+{
+    std::FILE* file = fileio::openForReading(output);
+    if (!file)
+        return;
+    // Unbuffered: a read-ahead would fetch bytes that are not written yet.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    Digest digest(options.hashAlgorithm);
+    std::int64_t hashed = 0;
+    bool ok = true;
+    std::unique_lock<std::mutex> lock(m_followLock);
+    while (ok) {
+        const std::int64_t frontier = m_frontier;
+        if (hashed < frontier) {
+            lock.unlock();
+            ok = digest.updateFrom(file, frontier - hashed);
+            hashed = frontier;
+            lock.lock();
+            continue;
+        }
+        if (m_followStop)
+            break;
+        m_followSignal.wait(lock);
+    }
+    lock.unlock();
+    std::fclose(file);
+    if (ok && hashed == totalSize)
+        m_followedDigest = digest.hex();
 }
 
 void DownloadTask::progressTick()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -105,20 +106,26 @@ private:
     void dropRange();
     void backoff(int attempts);
 
+    // Hashes the finished front of the file while the rest is still arriving.
+    void followDigest();
+
     OutputFile m_file;
     bool m_ranged = false;
     bool m_streaming = false;          // size unknown: one stream, length taken from what arrived
     std::atomic<bool> m_failed{false};
     std::int64_t m_floor = 0;
     std::mutex m_reportLock;
+    bool m_following = false;
+    std::mutex m_followLock;
+    std::condition_variable m_followSignal;
+    std::map<std::int64_t, std::int64_t> m_finishedAhead; // finished ranges past the frontier: start -> length
+    std::int64_t m_frontier = 0;                          // every byte before it belongs to a finished range
+    bool m_followStop = false;
+    std::string m_followedDigest;
 };
 
 // Back-off before the next attempt of a range that failed `attempts` times.
 int backoffDelay(int attempts, int capMs);
-
-// Lower-case hexadecimal digest of a file ("md5", "sha1", anything else
-// SHA-256); empty when the file cannot be read.
-std::string fileDigest(const std::string& path, const std::string& algorithm);
 
 // The process-wide budget of segment worker threads shared by all downloads.
 int freeConnectionUnits();

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The bottom of the download engine: one HTTP(S) request on libcurl's easy
@@ -12,6 +14,35 @@
 namespace vokhttp {
 
 class SpeedSampler;
+
+// An allocator that leaves new elements uninitialised: the write buffer is
+// always filled before it is read, and zeroing 256 KiB per file adds up.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using ByteBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
 // One download's settings.
 struct Options
@@ -65,7 +96,7 @@ struct TransferContext
     bool slowHit = false;
     std::int64_t minSpeed = 8192;
     int graceMs = 5000;
-    std::vector<char> buffer;
+    ByteBuffer buffer;
     std::int64_t pending = 0;
     std::int64_t bufferOffset = 0;
     bool writeOk = true;

@@ -82,6 +82,8 @@ private slots:
         QTest::newRow("one connection sha1") << 1 << false << "sha1" << 900000;
         QTest::newRow("one connection known size md5") << 1 << true << "md5" << 120000;
         QTest::newRow("one byte") << 4 << false << "sha1" << 1;
+        // Large enough to be hashed while it downloads.
+        QTest::newRow("hashed while downloading") << 8 << true << "sha1" << 9 * 1048576 + 123;
     }
 
     void fetchesAndVerifies()
@@ -384,6 +386,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("probe disagrees with the given size") << qint64(1000) << "" << "size mismatch";
         QTest::newRow("wrong hash") << qint64(-1) << "0123456789abcdef0123456789abcdef01234567" << "hash mismatch (sha1)";
+        QTest::newRow("wrong hash, hashed while downloading")
+            << qint64(-1) << "0123456789abcdef0123456789abcdef01234567" << "hash mismatch (sha1)";
     }
 
     void mismatches()
@@ -392,8 +396,9 @@ private slots:
         QFETCH(QString, expectedHash);
         QFETCH(QString, error);
         TestHttpServer server;
-        server.setBody("/f", testPayload(600000));
-        Options o = quickOptions(4);
+        const bool large = QByteArray(QTest::currentDataTag()).contains("while downloading");
+        server.setBody("/f", testPayload(large ? 9 * 1048576 : 600000));
+        Options o = quickOptions(8);
         o.expectedSize = expectedSize;
         o.expectedHash = expectedHash.toStdString();
         o.verifyHash = !o.expectedHash.empty();
