@@ -10,7 +10,7 @@ plus a 1 GiB file, serves it from nginx on 127.0.0.1 and downloads it with
 and prints the medians of wall time, CPU time and peak memory over several runs.
 
 Needs nginx, curl and aria2c ("scripts/setup --bench") and a build (scripts/build).
-Usage: bench/download_bench.py [--runs N] [--data DIR] [--port P] [--only batch|big]
+Usage: bench/download_bench.py [--runs N] [--warmup N] [--data DIR] [--port P] [--only batch|big]
 """
 import argparse
 import os
@@ -94,6 +94,7 @@ def aria2_input(entries, base, dest, path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--warmup", type=int, default=1)
     parser.add_argument("--data", default="/tmp/varn-bench")
     parser.add_argument("--port", type=int, default=18931)
     parser.add_argument("--only", choices=["batch", "big"])
@@ -112,7 +113,7 @@ def main():
     big_rel, big_size, big_sha1 = read_manifest(os.path.join(args.data, "big.manifest"))[0]
     total = sum(size for _, size, _ in batch)
     print(f"data set: {len(batch)} files, {total / 1e6:.0f} MB; big file {big_size / 2**30:.0f} GiB; "
-          f"{args.runs} runs each, medians")
+          f"{args.runs} runs each after {args.warmup} warm-up, medians")
 
     work = tempfile.mkdtemp(prefix="varn-bench-")
     dest = os.path.join(work, "dest")
@@ -140,17 +141,27 @@ def main():
                                f"{base}/{big_rel}"] + quiet_aria),
         ]
 
+    # Each tool runs its measured runs back to back after one unmeasured warm-up
+    # of its own: on this kind of virtual machine a large write right after
+    # another program's large file was deleted runs several times slower (a
+    # plain dd shows it too), and the order of the tools must not decide the result.
+    # aria2c's batch takes minutes per run, so it is measured once without warm-up.
     results = {}
     try:
-        for run in range(args.runs):
-            for group, tool, cmd in cases:
+        for group, tool, cmd in cases:
+            slow = group == "batch" and tool == "aria2c"
+            warmups = 0 if slow else args.warmup
+            runs = 1 if slow else args.runs
+            for run in range(warmups + runs):
                 shutil.rmtree(dest, ignore_errors=True)
                 os.makedirs(os.path.dirname(big_dest), exist_ok=True)
                 subprocess.run(["sync"])
                 wall, cpu, rss, code = measure(cmd)
-                if code != 0:
-                    print(f"  run {run + 1}: {group}/{tool} exited with {code}", file=sys.stderr)
-                results.setdefault((group, tool), []).append((wall, cpu, rss))
+                label = "warm-up" if run < warmups else f"run {run - warmups + 1}"
+                print(f"  {label:<8}{group + '/' + tool:<16}{wall:7.2f} s wall {cpu:7.2f} s cpu"
+                      + (f"  exit {code}" if code != 0 else ""), file=sys.stderr)
+                if run >= warmups:
+                    results.setdefault((group, tool), []).append((wall, cpu, rss))
     finally:
         nginx.terminate()
         nginx.wait()

@@ -266,14 +266,15 @@ void DownloadCenter::sampleSpeed()
         if (now - m_lastGrowthMs > kIdleSpeedResetMs)
             m_smoothedSpeed = 0;
     } else {
+        inst = d * 1000 / dt;
         // A burst faster than any real link (a local mirror, a cache) still shows, at the ceiling.
-        inst = qMin(d * 1000 / dt, kSpeedCeiling);
+        const qint64 rate = qMin(inst, kSpeedCeiling);
         if (m_smoothedSpeed <= 0)
-            m_smoothedSpeed = inst;
-        else if (inst > m_smoothedSpeed)
-            m_smoothedSpeed += qint64(double(inst - m_smoothedSpeed) * 0.4);
+            m_smoothedSpeed = rate;
+        else if (rate > m_smoothedSpeed)
+            m_smoothedSpeed += qint64(double(rate - m_smoothedSpeed) * 0.4);
         else
-            m_smoothedSpeed += qint64(double(inst - m_smoothedSpeed) * 0.22);
+            m_smoothedSpeed += qint64(double(rate - m_smoothedSpeed) * 0.22);
         m_lastGrowthMs = now;
     }
     if (qEnvironmentVariableIsSet("DOSK_SPEED_LOG")) {

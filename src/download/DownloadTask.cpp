@@ -418,6 +418,7 @@ void DownloadTask::segmentWorker()
     std::int64_t windowStart = steadyMs();
     std::int64_t windowBytes = 0;
     int slowRestarts = 0;
+    std::unique_ptr<Digest> streamDigest;
 
     for (;;) {
         if (cancelRequested())
@@ -461,6 +462,11 @@ void DownloadTask::segmentWorker()
             ctx.expectLast = offset + remaining - 1;
             ctx.bodyLimit = remaining;
         } else {
+            // The body arrives in order from offset 0: hash it on the way instead of reading it back.
+            if (options.verifyHash) {
+                streamDigest = std::make_unique<Digest>(options.hashAlgorithm);
+                ctx.digest = streamDigest.get();
+            }
             streamBytes = 0;
             ctx.counter = &streamBytes;
             ctx.slowCheck = false;
@@ -525,12 +531,13 @@ void DownloadTask::segmentWorker()
             }
             const bool ended = ctx.slowHit || ctx.curlCode == 0;
             const bool accepted = !ctx.bodyRefused && (m_ranged ? status == 206 : (status == 200 || status == 206));
-            if (m_streaming && accepted && ctx.curlCode == 0) {
-                range.length = range.done;
-                completeRange(range);
-                continue;
-            }
-            if (!m_streaming && ended && accepted && range.done >= range.length) {
+            const bool complete = m_streaming ? accepted && ctx.curlCode == 0
+                                              : ended && accepted && range.done >= range.length;
+            if (complete) {
+                if (m_streaming)
+                    range.length = range.done;
+                if (streamDigest)
+                    m_followedDigest = streamDigest->hex(); // the one worker of a single-stream download
                 completeRange(range);
                 continue;
             }

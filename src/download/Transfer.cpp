@@ -1,5 +1,6 @@
 #include "download/Transfer.h"
 
+#include "download/Digest.h"
 #include "download/FileIo.h"
 #include "download/SpeedSampler.h"
 
@@ -236,6 +237,8 @@ size_t onWrite(char* data, size_t size, size_t count, void* context)
     }
 
     ctx.written += std::int64_t(n);
+    if (ctx.digest)
+        ctx.digest->update(data, n);
     if (ctx.counter)
         ctx.counter->fetch_add(std::int64_t(n));
     if (ctx.sampler)

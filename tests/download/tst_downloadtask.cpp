@@ -275,6 +275,29 @@ private slots:
         QVERIFY(asked.contains("bytes=100000-524287") || asked.contains("bytes=624288-1048575"));
     }
 
+    // One connection starts over after a drop; the digest taken on the way starts over with it.
+    void droppedSingleStreamRestarts()
+    {
+        TestHttpServer server;
+        const QByteArray payload = testPayload(400000, 6);
+        std::atomic<int> served{0};
+        server.setHandler("/f", [&](const TestHttpServer::Request&) {
+            TestHttpServer::Route r;
+            r.body = payload;
+            if (served++ == 0)
+                r.dropAfterBytes = 150000;
+            return r;
+        });
+        Options o = sizedOptions(1, payload.size());
+        o.verifyHash = true;
+        o.hashAlgorithm = "sha1";
+        o.expectedHash = QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex().toStdString();
+        DownloadTask task(server.url("/f").toStdString(), m_out.toStdString(), o, nullptr);
+        QVERIFY2(task.run(), task.error.c_str());
+        QCOMPARE(readFile(m_out), payload);
+        QCOMPARE(task.retries.load(), 1);
+    }
+
     void wrongContentRangeIsNotKept()
     {
         TestHttpServer server;
@@ -342,6 +365,10 @@ private slots:
         });
         Options o = sizedOptions(1, payload.size());
         o.lowSpeedTimeSec = 1;
+        // The retry starts the body again, and so the digest taken on the way.
+        o.verifyHash = true;
+        o.hashAlgorithm = "md5";
+        o.expectedHash = QCryptographicHash::hash(payload, QCryptographicHash::Md5).toHex().toStdString();
         DownloadTask task(server.url("/f").toStdString(), m_out.toStdString(), o, nullptr);
         QVERIFY2(task.run(), task.error.c_str());
         QCOMPARE(readFile(m_out), payload);
@@ -386,6 +413,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("probe disagrees with the given size") << qint64(1000) << "" << "size mismatch";
         QTest::newRow("wrong hash") << qint64(-1) << "0123456789abcdef0123456789abcdef01234567" << "hash mismatch (sha1)";
+        QTest::newRow("wrong hash, one connection")
+            << qint64(-1) << "0123456789abcdef0123456789abcdef01234567" << "hash mismatch (sha1)";
         QTest::newRow("wrong hash, hashed while downloading")
             << qint64(-1) << "0123456789abcdef0123456789abcdef01234567" << "hash mismatch (sha1)";
     }
@@ -398,7 +427,7 @@ private slots:
         TestHttpServer server;
         const bool large = QByteArray(QTest::currentDataTag()).contains("while downloading");
         server.setBody("/f", testPayload(large ? 9 * 1048576 : 600000));
-        Options o = quickOptions(8);
+        Options o = quickOptions(QByteArray(QTest::currentDataTag()).contains("one connection") ? 1 : 8);
         o.expectedSize = expectedSize;
         o.expectedHash = expectedHash.toStdString();
         o.verifyHash = !o.expectedHash.empty();
