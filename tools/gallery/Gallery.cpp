@@ -31,6 +31,8 @@ QVector<GallerySet> gallerySets()
         {"toasts", {}, renderToastSet},
         {"chrome", buildChromeSet, {}},
         {"splash", {}, renderSplashSet},
+        {"combo", {}, renderComboSet},
+        {"pageswap", {}, renderPageSwapSet},
     };
 }
 

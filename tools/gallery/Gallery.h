@@ -61,3 +61,5 @@ bool renderMessageSet(const QDir& out);
 bool renderToastSet(const QDir& out);
 QWidget* buildChromeSet();
 bool renderSplashSet(const QDir& out);
+bool renderComboSet(const QDir& out);
+bool renderPageSwapSet(const QDir& out);
