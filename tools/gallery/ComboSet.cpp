@@ -4,11 +4,10 @@
 #include "ui/kit/VokComboBox.h"
 
 #include <QDir>
-#include <QFrame>
 #include <QGridLayout>
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <memory>
 
 namespace {
 
@@ -43,21 +42,6 @@ QStringList gameVersions()
 // twelve-item list (current item 10) opens upward, scrolled to keep the current item in view.
 bool renderComboSet(const QDir& out)
 {
-    QWidget window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.setFixedSize(520, 600);
-    window.setAutoFillBackground(true);
-    QPalette pal = window.palette();
-    pal.setColor(QPalette::Window, QColor(theme::palette::bg));
-    window.setPalette(pal);
-
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(24, 20, 24, 24);
-    layout->setSpacing(14);
-    auto* heading = new QLabel("Combo box and its panel");
-    heading->setObjectName("h2");
-    layout->addWidget(heading);
-
     QGridLayout* grid = nullptr;
     QWidget* frame = gallery::card(&grid);
     grid->addWidget(gallery::caption("closed"), 0, 0);
@@ -70,20 +54,22 @@ bool renderComboSet(const QDir& out)
     VokComboBox* open = combo(gameVersions(), 10);
     grid->addWidget(gallery::caption("open, 12 items, current 10"), 3, 0);
     grid->addWidget(open, 3, 1);
-    layout->addWidget(frame, 1);
 
-    window.show();
+    std::unique_ptr<QWidget> window(gallery::page("Combo box and its panel", frame));
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->setFixedSize(520, 600);
+    window->show();
     gallery::settle(50);
     open->showPopup();
     gallery::settle(400);
-    bool ok = gallery::save(&window, out, "combo-open.png");
+    bool ok = gallery::save(window.get(), out, "combo-open.png");
 
-    // Half-way through the opening slide.
+    // A quarter into the opening slide: still faded and a little high.
     open->hidePopup();
     open->showPopup();
     QVariantAnimation* opening = open->panel()->openAnimation();
     opening->pause();
     opening->setCurrentTime(opening->duration() / 4);
-    ok = gallery::save(&window, out, "combo-opening.png") && ok;
+    ok = gallery::save(window.get(), out, "combo-opening.png") && ok;
     return ok;
 }

@@ -5,13 +5,12 @@
 
 #include <QDir>
 #include <QGridLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -20,27 +19,17 @@ const QSize pageSize(360, 240);
 // A small page in the page colour: a title over a card, grabbed as the stack would be.
 QPixmap pagePicture(const QString& title, const QStringList& rows)
 {
-    QWidget page;
-    page.setAttribute(Qt::WA_DontShowOnScreen);
-    page.setFixedSize(pageSize);
-    page.setAutoFillBackground(true);
-    QPalette pal = page.palette();
-    pal.setColor(QPalette::Window, QColor(theme::palette::bg));
-    page.setPalette(pal);
-    auto* layout = new QVBoxLayout(&page);
-    layout->setContentsMargins(18, 14, 18, 18);
-    auto* heading = new QLabel(title);
-    heading->setObjectName("h2");
-    layout->addWidget(heading);
     QGridLayout* grid = nullptr;
     QWidget* frame = gallery::card(&grid);
     auto* list = new QListWidget;
     list->addItems(rows);
     grid->addWidget(list, 0, 0);
-    layout->addWidget(frame, 1);
-    page.show();
+    std::unique_ptr<QWidget> page(gallery::page(title, frame));
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->setFixedSize(pageSize);
+    page->show();
     gallery::settle(30);
-    return page.grab();
+    return page->grab();
 }
 
 } // namespace
