@@ -95,6 +95,8 @@ private slots:
     void missingValuesAreUsageErrors_data();
     void missingValuesAreUsageErrors();
     void showDebugTracesTheSettings();
+    void startUpMigratesTheAccentInMemory_data();
+    void startUpMigratesTheAccentInMemory();
     void windowPathIsNotInThisBuild();
     void installsFromTheCatalogue();
     void failedInstallEndsWithOne();
@@ -206,6 +208,35 @@ void TestCommandLine::showDebugTracesTheSettings()
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.startsWith(QStringLiteral("[cfg] animations=0 path=") + home.configFile() + QLatin1Char('\n')),
              qPrintable(result.err));
+}
+
+void TestCommandLine::startUpMigratesTheAccentInMemory_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("applied");
+    QTest::newRow("former green") << QStringLiteral("#4c9a24") << QStringLiteral("#1D5BD6");
+    QTest::newRow("own colour") << QStringLiteral("#ff8800") << QStringLiteral("#ff8800");
+}
+
+// The program's own start-up (not only the helper it calls) applies the migrated accent,
+// and leaves "config.json" as it was: the new value reaches the file with the next save.
+void TestCommandLine::startUpMigratesTheAccentInMemory()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, applied);
+    LauncherHome home;
+    home.writeConfig({{QStringLiteral("accentColor"), stored}});
+    QFile config(home.configFile());
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QByteArray written = config.readAll();
+    config.close();
+
+    const RunResult result = home.run({QStringLiteral("--launch")}, {{QStringLiteral("DOSK_SHOW_DEBUG"), QString()}});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(QStringLiteral("\n[theme] accent=") + applied + QStringLiteral(" bg=#f2f6fd\n")),
+             qPrintable(result.err));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), written);
 }
 
 void TestCommandLine::windowPathIsNotInThisBuild()
