@@ -57,10 +57,3 @@ int runLaunchTest(const CommandLine&)
 {
     return unavailable("启动测试");
 }
-
-int runJavaDownload(const CommandLine& args)
-{
-    if (!args.hasValues(QStringLiteral("--java"), 1))
-        return usageError("--java <主版本号> [jdk]");
-    return unavailable("Java 下载");
-}

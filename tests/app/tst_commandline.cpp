@@ -100,6 +100,8 @@ private slots:
     void windowPathIsNotInThisBuild();
     void installsFromTheCatalogue();
     void failedInstallEndsWithOne();
+    void javaDownloadsTheRuntime_data();
+    void javaDownloadsTheRuntime();
 
 private:
     // A home whose DOSK_ENDPOINTS file points at the rig; the run's environment in env.
@@ -289,6 +291,41 @@ void TestCommandLine::failedInstallEndsWithOne()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.out.contains(QStringLiteral("\n[安装结果] 失败 9.9.9: ")), qPrintable(result.out));
     QVERIFY(!QFileInfo::exists(home.defaultGameDir() + QStringLiteral("/versions/9.9.9/9.9.9.json")));
+}
+
+void TestCommandLine::javaDownloadsTheRuntime_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("folder"); // empty: the download fails
+    QTest::newRow("jre") << QStringList{QStringLiteral("17")} << QStringLiteral("java-17-jre");
+    QTest::newRow("jdk") << QStringList{QStringLiteral("17"), QStringLiteral("jdk")} << QStringLiteral("java-17-jdk");
+    QTest::newRow("JDK is no jdk") << QStringList{QStringLiteral("17"), QStringLiteral("JDK")}
+                                   << QStringLiteral("java-17-jre");
+    QTest::newRow("no such runtime") << QStringList{QStringLiteral("16")} << QString();
+}
+
+void TestCommandLine::javaDownloadsTheRuntime()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, folder);
+    LauncherHome home;
+    const QHash<QString, QString> env = rigEnvironment(home);
+    QVERIFY(!env.isEmpty());
+    const RunResult result = home.run(QStringList{QStringLiteral("--java")} + values, env);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.first().startsWith(QStringLiteral("[Java] ")), qPrintable(result.out));
+    if (folder.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(lines.last().startsWith(QStringLiteral("[Java 结果] 失败 ")), qPrintable(result.out));
+        QVERIFY(!QFileInfo::exists(home.defaultGameDir() + QStringLiteral("/runtime/java-16-jre")));
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    const QString java = home.defaultGameDir() + QStringLiteral("/runtime/") + folder + QLatin1Char('/') +
+                         GameRig::javaTopFolder() + QStringLiteral("/bin/java");
+    QVERIFY2(lines.last().startsWith(QStringLiteral("[Java 结果] 成功 ")), qPrintable(result.out));
+    QVERIFY2(lines.last().endsWith(QLatin1Char(' ') + java), qPrintable(lines.last()));
+    QVERIFY(QFileInfo(java).isExecutable());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,5 +1,7 @@
 #include "GameRig.h"
 
+#include "ArchiveBuilder.h"
+
 #include "app/Endpoints.h"
 
 #include <QCryptographicHash>
@@ -20,6 +22,7 @@ const char kArtifactFormat[] = "game-rig-1";
 const char kJarDate[] = "--date=2024-01-01T00:00:00Z";
 const char kAssetIndexId[] = "rig-12";
 const char kLogConfigId[] = "client-1.12.xml";
+const char kJavaArchiveName[] = "OpenJDK17U-jre_x64_linux_hotspot_17.0.9_9.tar.gz";
 
 QString sha1Hex(const QByteArray& bytes)
 {
@@ -78,8 +81,10 @@ GameRig::GameRig()
 {
     for (const QString& key : endpointKeys())
         m_servers.insert(key, new TestHttpServer);
-    if (buildArtifacts())
+    if (buildArtifacts()) {
         publish();
+        publishJavaRuntime();
+    }
 }
 
 GameRig::~GameRig()
@@ -90,7 +95,14 @@ GameRig::~GameRig()
 QStringList GameRig::endpointKeys()
 {
     return {QStringLiteral("gameMeta"), QStringLiteral("gameData"), QStringLiteral("gameAssets"),
-            QStringLiteral("gameLibraries"), QStringLiteral("bmclapi")};
+            QStringLiteral("gameLibraries"), QStringLiteral("bmclapi"), QStringLiteral("adoptium")};
+}
+
+QStringList GameRig::blankedKeys()
+{
+    return {QStringLiteral("zulu"),           QStringLiteral("liberica"),        QStringLiteral("corretto"),
+            QStringLiteral("adoptiumMirror1"), QStringLiteral("adoptiumMirror2"), QStringLiteral("adoptiumMirror3"),
+            QStringLiteral("adoptiumMirror4"), QStringLiteral("githubProxy1"),    QStringLiteral("githubProxy2")};
 }
 
 QString GameRig::base(const QString& key) const
@@ -102,6 +114,8 @@ void GameRig::applyEndpoints() const
 {
     for (const QString& key : endpointKeys())
         Endpoints::setBase(key, base(key));
+    for (const QString& key : blankedKeys())
+        Endpoints::setBase(key, QString());
 }
 
 bool GameRig::writeEndpointsFile(const QString& path) const
@@ -109,6 +123,8 @@ bool GameRig::writeEndpointsFile(const QString& path) const
     QJsonObject table;
     for (const QString& key : endpointKeys())
         table.insert(key, base(key));
+    for (const QString& key : blankedKeys())
+        table.insert(key, QString());
     return writeAll(path, QJsonDocument(table).toJson());
 }
 
@@ -155,6 +171,34 @@ void GameRig::clearRequests()
 {
     for (TestHttpServer* server : qAsConst(m_servers))
         server->clearRequests();
+}
+
+QString GameRig::javaTopFolder()
+{
+    return QStringLiteral("jdk-17.0.9+9-jre");
+}
+
+void GameRig::publishJavaRuntime()
+{
+    const QByteArray top = javaTopFolder().toUtf8();
+    const QByteArray java = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("java")));
+    const QByteArray archive = gzipBytes(TarBuilder()
+                                             .directory(top + "/")
+                                             .directory(top + "/bin/")
+                                             .file(top + "/bin/java", "#!/bin/sh\nexec '" + java + "' \"$@\"\n", 0755)
+                                             .file(top + "/release", "JAVA_VERSION=\"17.0.9\"\n")
+                                             .image());
+    TestHttpServer& server = *m_servers.value(QStringLiteral("adoptium"));
+    const QByteArray packagePath = QByteArray("/pkg/") + kJavaArchiveName;
+    server.setBody(packagePath, archive);
+    const QJsonObject package{
+        {"link", server.url(QString::fromLatin1(packagePath))},
+        {"name", QString::fromLatin1(kJavaArchiveName)},
+        {"size", archive.size()},
+        {"checksum", QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex())}};
+    const QJsonArray answer{QJsonObject{{"binary", QJsonObject{{"package", package}}}}};
+    server.setBody("/v3/assets/latest/" + QByteArray::number(javaMajor()) + "/hotspot",
+                   QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
 QString GameRig::clientJarPath() const

@@ -16,6 +16,8 @@
 // few objects and a logging configuration. The same files are served under the
 // game maker's paths and under the BMCLAPI mirror's paths, each host on a
 // server of its own (as the download engine maps hosts, not paths, to the mirror).
+// Adoptium's look-up answers one Java 17 JRE package, a tar.gz whose bin/java
+// hands over to the machine's Java; the other Java download hosts are blanked.
 //
 // The fake game and its natives are compiled with javac/gcc on first use and
 // kept in the build tree (rebuilt when their sources change).
@@ -35,8 +37,11 @@ public:
     TestHttpServer& server(const QString& key) { return *m_servers.value(key); }
 
     // The endpoint keys the rig serves ("gameMeta", "gameData", "gameAssets",
-    // "gameLibraries", "bmclapi") and their local base addresses.
+    // "gameLibraries", "bmclapi", "adoptium") and their local base addresses.
     static QStringList endpointKeys();
+    // Keys the rig sets empty so that nothing reaches the outside: the other Java
+    // vendors, the Adoptium mirrors and the download proxies.
+    static QStringList blankedKeys();
     QString base(const QString& key) const;
     // Points the in-process endpoint table at the rig.
     void applyEndpoints() const;
@@ -71,6 +76,10 @@ public:
     QString clientJarPath() const;
     QString nativesFolder() const;
 
+    // The feature version of the served Java runtime, and the folder name at the top of its archive.
+    static int javaMajor() { return 17; }
+    static QString javaTopFolder();
+
 private:
     struct Address
     {
@@ -80,6 +89,7 @@ private:
 
     bool buildArtifacts();
     void publish();
+    void publishJavaRuntime();
     QByteArray addVersion(const QString& id, const QJsonObject& json);
     void serve(const QString& installPath, const QByteArray& bytes, const QList<Address>& addresses);
     QJsonObject download(const QString& key, const QString& path, const QByteArray& bytes) const;
