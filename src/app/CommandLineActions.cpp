@@ -39,7 +39,7 @@ bool hasInstallOrLaunch(const CommandLine& args)
 int runInstallOrLaunch(const CommandLine& args)
 {
     if (args.hasValues(QStringLiteral("--launch"), 1))
-        return unavailable("启动游戏");
+        return runLaunch(args.value(QStringLiteral("--launch")));
     if (args.hasValues(QStringLiteral("--install-mod"), 1))
         return unavailable("模组安装");
     if (args.hasValues(QStringLiteral("--install-fabric"), 2))
@@ -51,9 +51,4 @@ int runInstallOrLaunch(const CommandLine& args)
             return usageError(usageOf(QLatin1String(option)));
     }
     return usageError(usageOf(QString()));
-}
-
-int runLaunchTest(const CommandLine&)
-{
-    return unavailable("启动测试");
 }

@@ -13,6 +13,8 @@ int runLaunchTest(const CommandLine& args);
 // "--java" major ["jdk"]: downloads a Java runtime of that feature version.
 int runJavaDownload(const CommandLine& args);
 
+// "--launch" version-id: launches an installed version and lasts until the game exits.
+int runLaunch(const QString& versionId);
 // "--install" version-id: installs a vanilla version from the catalogue.
 int runVanillaInstall(const QString& versionId);
 

@@ -102,8 +102,14 @@ private slots:
     void failedInstallEndsWithOne();
     void javaDownloadsTheRuntime_data();
     void javaDownloadsTheRuntime();
+    void launchRunsTheGameToItsEnd();
+    void launchFailureEndsWithOne();
+    void launchTest_data();
+    void launchTest();
 
 private:
+    // Puts the rig's complete install of id into the home's game directory.
+    void installFromRig(const LauncherHome& home, const QString& id);
     // A home whose DOSK_ENDPOINTS file points at the rig; the run's environment in env.
     QHash<QString, QString> rigEnvironment(const LauncherHome& home);
 
@@ -326,6 +332,73 @@ void TestCommandLine::javaDownloadsTheRuntime()
     QVERIFY2(lines.last().startsWith(QStringLiteral("[Java 结果] 成功 ")), qPrintable(result.out));
     QVERIFY2(lines.last().endsWith(QLatin1Char(' ') + java), qPrintable(lines.last()));
     QVERIFY(QFileInfo(java).isExecutable());
+}
+
+void TestCommandLine::installFromRig(const LauncherHome& home, const QString& id)
+{
+    for (const QString& relative : m_rig->installedFiles(id)) {
+        const QString path = home.defaultGameDir() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(m_rig->expectedContent(relative));
+    }
+}
+
+void TestCommandLine::launchRunsTheGameToItsEnd()
+{
+    LauncherHome home;
+    const QHash<QString, QString> env = rigEnvironment(home);
+    QVERIFY(!env.isEmpty());
+    installFromRig(home, QStringLiteral("1.20.4"));
+    const RunResult result = home.run({QStringLiteral("--launch"), QStringLiteral("1.20.4")}, env);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QVERIFY2(result.out.contains(QStringLiteral("Fake game starting in mode exit0\n")), qPrintable(result.out));
+    QVERIFY2(result.out.endsWith(QStringLiteral("\n[游戏退出] code=0\n")), qPrintable(result.out));
+}
+
+void TestCommandLine::launchFailureEndsWithOne()
+{
+    LauncherHome home;
+    const RunResult result = home.run({QStringLiteral("--launch"), QStringLiteral("9.9.9")});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(QStringLiteral("[启动失败] ")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("9.9.9")), qPrintable(result.err));
+}
+
+void TestCommandLine::launchTest_data()
+{
+    QTest::addColumn<QString>("lastVersion");
+    QTest::addColumn<QString>("gameArgs");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expected");
+    // The game ends by itself long before the default 25 seconds.
+    QTest::newRow("game exits") << QStringLiteral("1.20.4") << QString() << QStringList() << 0
+                                << QStringLiteral("\n[exit] 0\n");
+    // A game that waits is stopped when the seconds are up.
+    QTest::newRow("stopped") << QStringLiteral("1.20.4") << QStringLiteral("--rigMode wait")
+                             << QStringList{QStringLiteral("1")} << 0 << QStringLiteral("Waiting until stopped\n");
+    QTest::newRow("not installed") << QStringLiteral("9.9.9") << QString() << QStringList() << 1
+                                   << QStringLiteral("\n[失败] ");
+}
+
+void TestCommandLine::launchTest()
+{
+    QFETCH(QString, lastVersion);
+    QFETCH(QString, gameArgs);
+    QFETCH(QStringList, values);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expected);
+    LauncherHome home;
+    const QHash<QString, QString> env = rigEnvironment(home);
+    QVERIFY(!env.isEmpty());
+    installFromRig(home, QStringLiteral("1.20.4"));
+    home.writeConfig({{QStringLiteral("lastVersion"), lastVersion}, {QStringLiteral("extraGameArgs"), gameArgs}});
+    const RunResult result = home.run(QStringList{QStringLiteral("--launchtest")} + values, env);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.out + result.err));
+    QVERIFY2(result.out.startsWith(QStringLiteral("[launch] ") + lastVersion + QLatin1Char('\n')), qPrintable(result.out));
+    QVERIFY2(result.out.contains(expected), qPrintable(result.out));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
