@@ -43,7 +43,8 @@ int runInstallOrLaunch(const CommandLine& args)
     if (args.hasValues(QStringLiteral("--install-mod"), 1))
         return unavailable("模组安装");
     if (args.hasValues(QStringLiteral("--install-fabric"), 2))
-        return unavailable("Fabric 加载器安装");
+        return runFabricInstall(args.value(QStringLiteral("--install-fabric")),
+                                args.value(QStringLiteral("--install-fabric"), 1));
     if (args.hasValues(QStringLiteral("--install"), 1))
         return runVanillaInstall(args.value(QStringLiteral("--install")));
     for (const char* option : kGroupOptions) {

@@ -18,6 +18,9 @@ int runLaunch(const QString& versionId);
 // "--install" version-id: installs a vanilla version from the catalogue.
 int runVanillaInstall(const QString& versionId);
 
+// "--install-fabric" game-version loader-version: installs the Fabric loader profile.
+int runFabricInstall(const QString& gameVersion, const QString& loaderVersion);
+
 // Whether the command line names one of "--launch", "--install-mod", "--install-fabric", "--install".
 bool hasInstallOrLaunch(const CommandLine& args);
 // The first of those that has its values: launch, mod install, Fabric install, vanilla install.

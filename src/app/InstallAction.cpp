@@ -6,6 +6,8 @@
 #include "app/ProgressThrottle.h"
 #include "versions/VersionManager.h"
 
+#include <functional>
+
 namespace {
 
 const qint64 kProgressStep = 16 * 1024 * 1024;
@@ -15,9 +17,8 @@ void printResult(bool ok, const QString& versionId, const QString& message)
     say(stdout, "\n[安装结果] %s %s: %s\n", ok ? "成功" : "失败", qPrintable(versionId), qPrintable(message));
 }
 
-} // namespace
-
-int runVanillaInstall(const QString& versionId)
+// Starts an install with start and prints its stages, throttled progress and result.
+int followInstall(const std::function<void(VersionManager&)>& start)
 {
     VersionManager& versions = VersionManager::instance();
     ActionLoop loop;
@@ -42,6 +43,18 @@ int runVanillaInstall(const QString& versionId)
                          printResult(false, id, message);
                          loop.finish(1);
                      });
-    versions.installVanilla(versionId);
+    start(versions);
     return loop.run();
+}
+
+} // namespace
+
+int runVanillaInstall(const QString& versionId)
+{
+    return followInstall([&versionId](VersionManager& versions) { versions.installVanilla(versionId); });
+}
+
+int runFabricInstall(const QString& gameVersion, const QString& loaderVersion)
+{
+    return followInstall([&](VersionManager& versions) { versions.installFabric(gameVersion, loaderVersion); });
 }

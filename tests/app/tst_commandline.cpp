@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -106,6 +107,7 @@ private slots:
     void launchFailureEndsWithOne();
     void launchTest_data();
     void launchTest();
+    void installsFabric();
 
 private:
     // Puts the rig's complete install of id into the home's game directory.
@@ -399,6 +401,38 @@ void TestCommandLine::launchTest()
     QVERIFY2(result.exitCode == exitCode, qPrintable(result.out + result.err));
     QVERIFY2(result.out.startsWith(QStringLiteral("[launch] ") + lastVersion + QLatin1Char('\n')), qPrintable(result.out));
     QVERIFY2(result.out.contains(expected), qPrintable(result.out));
+}
+
+void TestCommandLine::installsFabric()
+{
+    LauncherHome home;
+    QVERIFY(!rigEnvironment(home).isEmpty());
+    installFromRig(home, QStringLiteral("1.20.4"));
+    TestHttpServer fabric;
+    const QJsonObject profile{{QStringLiteral("id"), QStringLiteral("fabric-loader-0.15.11-1.20.4")},
+                              {QStringLiteral("inheritsFrom"), QStringLiteral("1.20.4")},
+                              {QStringLiteral("mainClass"), QStringLiteral("net.minecraft.client.main.Main")},
+                              {QStringLiteral("libraries"), QJsonArray()}};
+    fabric.setBody("/v2/versions/loader/1.20.4/0.15.11/profile/json", QJsonDocument(profile).toJson());
+    QFile file(home.endpointsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    table.insert(QStringLiteral("fabricMeta"), fabric.baseUrl());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(table).toJson());
+    file.close();
+
+    const RunResult result =
+        home.run({QStringLiteral("--install-fabric"), QStringLiteral("1.20.4"), QStringLiteral("0.15.11"),
+                  QStringLiteral("--install"), QStringLiteral("1.12.2")},
+                 {{QStringLiteral("DOSK_ENDPOINTS"), home.endpointsFile()}});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QVERIFY2(result.out.contains(QStringLiteral("\n[安装结果] 成功 1.20.4-fabric-0.15.11: ")), qPrintable(result.out));
+    QVERIFY(QFileInfo::exists(home.defaultGameDir() +
+                              QStringLiteral("/versions/1.20.4-fabric-0.15.11/1.20.4-fabric-0.15.11.json")));
+    // Only the Fabric install ran.
+    QVERIFY(!QFileInfo::exists(home.defaultGameDir() + QStringLiteral("/versions/1.12.2")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
