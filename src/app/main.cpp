@@ -36,8 +36,9 @@ bool developerOptionRefused(const CommandLine& args, const Config& config)
     return !config.debugMode && !qEnvironmentVariableIsSet("VOKLAUNCHER_DEBUG");
 }
 
-// The headless actions need no screen. On a Linux machine without a display
-// Qt would refuse to start, so they draw off screen there.
+// The headless actions and the developer options (refused, headless or
+// screenshot modes) need no screen. On a Linux machine without a display Qt
+// would refuse to start, so they draw off screen there.
 void chooseHeadlessPlatform(int argc, char* argv[])
 {
     if (HostPlatform::current().os != QLatin1String("linux") || qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
@@ -47,12 +48,11 @@ void chooseHeadlessPlatform(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine args(arguments);
-    for (const DispatchRow& row : kDispatch) {
-        if (row.applies(args)) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            return;
-        }
-    }
+    bool headless = !args.firstDeveloperOption().isEmpty();
+    for (const DispatchRow& row : kDispatch)
+        headless = headless || row.applies(args);
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 int runWindow()
