@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -145,4 +146,14 @@ void drawLineIcon(QPainter* painter, int icon, const QRectF& rect, const QColor&
     }
     painter->drawPath(path);
     painter->restore();
+}
+
+QIcon makeIcon(int icon, const QColor& colour, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawLineIcon(&painter, icon, QRectF(0, 0, size, size), colour, 2.0);
+    painter.end();
+    return QIcon(pixmap);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QRectF>
 
 class QPainter;
@@ -32,3 +33,6 @@ enum Id {
 // square of `rect` anchored at its top-left corner. penWidth is in grid units, so
 // the stroke scales with the icon. The painter's state is left as it was.
 void drawLineIcon(QPainter* painter, int icon, const QRectF& rect, const QColor& colour, double penWidth);
+
+// A size x size icon holding line icon `icon` in colour over a transparent ground, pen width 2.
+QIcon makeIcon(int icon, const QColor& colour, int size);
