@@ -1,8 +1,8 @@
 // Download page watcher: serves a few dozen files from a throttled local server,
 // downloads them in two batches of queues while the download page shows the
-// centre, and saves the page as PNG files in the middle and at the end.
+// centre, and saves the page as PNG files before, in the middle and at the end.
 // A developer tool, not shipped.
-//   downloadpage OUT_DIR
+//   downloadwatch OUT_DIR
 
 #include "TestHttpServer.h"
 
@@ -52,7 +52,7 @@ bool save(QWidget& page, const QDir& out, const QString& name)
 {
     const QString path = out.filePath(name);
     if (!page.grab().save(path)) {
-        std::fprintf(stderr, "downloadpage: cannot write %s\n", qPrintable(path));
+        std::fprintf(stderr, "downloadwatch: cannot write %s\n", qPrintable(path));
         return false;
     }
     std::printf("%s\n", qPrintable(path));
@@ -68,13 +68,13 @@ int main(int argc, char** argv)
     qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
     if (app.arguments().size() < 2) {
-        std::fprintf(stderr, "usage: downloadpage OUT_DIR\n");
+        std::fprintf(stderr, "usage: downloadwatch OUT_DIR\n");
         return 2;
     }
     const QDir out(app.arguments().at(1));
     QTemporaryDir files;
     if (!out.mkpath(".") || !files.isValid()) {
-        std::fprintf(stderr, "downloadpage: cannot create the output or the download folder\n");
+        std::fprintf(stderr, "downloadwatch: cannot create the output or the download folder\n");
         return 1;
     }
     applyApplicationFont();
@@ -122,10 +122,13 @@ int main(int argc, char** argv)
         });
     });
     QTimer::singleShot(120000, &app, [&] {
-        std::fprintf(stderr, "downloadpage: the batch did not finish in two minutes\n");
+        std::fprintf(stderr, "downloadwatch: the batch did not finish in two minutes\n");
         app.exit(1);
     });
 
+    QApplication::processEvents();
+    if (!save(page, out, QStringLiteral("downloadpage-empty.png")))
+        return 1;
     game.start(4);
     assets.start(6);
     mods.start(2);

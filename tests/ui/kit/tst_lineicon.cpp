@@ -145,6 +145,28 @@ private slots:
         const int thick = inkPixels(paint(LineIcon::Check, QSize(48, 48), QRectF(0, 0, 48, 48), 3.0));
         QVERIFY(thick > 2 * thin);
     }
+
+    void makeIconHoldsTheIconOverTheWholeSquare()
+    {
+        const QColor colour(0x47, 0x54, 0x6B);
+        const QIcon icon = makeIcon(LineIcon::Folder, colour, 15);
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(15, 15)});
+        const QImage made = icon.pixmap(15, 15).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage drawn = paint(LineIcon::Folder, QSize(15, 15), QRectF(0, 0, 15, 15))
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(inkBounds(made), inkBounds(drawn));
+        QCOMPARE(qAlpha(made.pixel(0, 0)), 0);
+        bool solidInk = false;
+        for (int y = 0; y < 15; ++y) {
+            for (int x = 0; x < 15; ++x) {
+                if (qAlpha(made.pixel(x, y)) == 255) {
+                    solidInk = true;
+                    QCOMPARE(QColor(made.pixel(x, y)).rgb(), colour.rgb());
+                }
+            }
+        }
+        QVERIFY(solidInk);
+    }
 };
 
 QTEST_MAIN(LineIconTest)
