@@ -1,6 +1,7 @@
 #include "launch/GameLauncher.h"
 
 #include "GameRig.h"
+#include "SlowMachine.h"
 #include "TempGameDir.h"
 #include "app/Config.h"
 #include "versions/JavaProbe.h"
@@ -85,7 +86,7 @@ void TestGameLaunch::init()
 
     LaunchServices services = LaunchServices::standard();
     const QString java = m_java;
-    services.findJava = [java](int) { return probeJava(java); };
+    services.findJava = [java](int) { return probeJava(java, kSlowMachineProbeMs); };
     services.downloadJava = [](int) { return QString(); };
     GameLauncher::instance().setServices(services);
 }
@@ -391,7 +392,7 @@ void TestGameLaunch::javaChoice()
     const QString java = m_java;
     services.findJava = [&calls, java](int major) {
         ++calls;
-        const JavaRuntime runtime = probeJava(java);
+        const JavaRuntime runtime = probeJava(java, kSlowMachineProbeMs);
         return runtime.major >= major ? runtime : JavaRuntime();
     };
     services.downloadJava = [java](int) { return java; };

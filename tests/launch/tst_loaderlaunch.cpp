@@ -2,6 +2,7 @@
 
 #include "ArchiveBuilder.h"
 #include "GameRig.h"
+#include "SlowMachine.h"
 #include "TempGameDir.h"
 #include "TestHttpServer.h"
 #include "app/Config.h"
@@ -95,7 +96,7 @@ void TestLoaderLaunch::fabricVersionLaunchesWithProfileMainClass()
     GameLauncher& launcher = GameLauncher::instance();
     LaunchServices services = LaunchServices::standard();
     const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
-    services.findJava = [java](int) { return probeJava(java); };
+    services.findJava = [java](int) { return probeJava(java, kSlowMachineProbeMs); };
     services.downloadJava = [](int) { return QString(); };
     launcher.setServices(services);
     QSignalSpy exited(&launcher, &GameLauncher::exited);

@@ -1,4 +1,5 @@
 #include "FakeJava.h"
+#include "SlowMachine.h"
 
 #include "app/Config.h"
 #include "versions/JavaDetection.h"
@@ -14,9 +15,6 @@
 #include <QTest>
 
 namespace {
-
-// A busy test machine may take longer than the launcher's 4 s to start a JVM.
-constexpr int kSlowMachineProbeMs = 30000;
 
 JavaRuntime runtimeOf(int major)
 {

@@ -1,4 +1,5 @@
 #include "ArchiveBuilder.h"
+#include "SlowMachine.h"
 #include "TestHttpServer.h"
 
 #include "app/Config.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-// A busy test machine may take longer than the launcher's 4 s to start a JVM.
-constexpr int kSlowMachineProbeMs = 30000;
 const QByteArray kArchiveName = "OpenJDK17U-jre_x64_linux_hotspot_17.0.9_9.tar.gz";
 const QByteArray kTop = "jdk-17.0.9+9-jre";
 
