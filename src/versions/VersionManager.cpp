@@ -175,7 +175,7 @@ void VersionManager::repairVersion(const QString& id)
 
 QList<DownloadJob> VersionManager::missingFiles(const QString& id, const QString& gameDir)
 {
-    const QJsonObject json = resolvedJson(id);
+    const QJsonObject json = m_resolver.resolvedJson(gameDir, id);
     if (json.isEmpty())
         return {};
     const GameDirLayout layout(gameDir);

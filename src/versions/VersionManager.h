@@ -59,9 +59,10 @@ public:
     // Downloads the missing or damaged files of an installed version in the
     // background: repairStage, repairProgress, then repairFinished. May run beside an install.
     void repairVersion(const QString& id);
-    // The files of version id (resolved through the current game directory)
-    // that are absent or damaged below gameDir: client jar, libraries, asset
-    // index and logging configuration by size and SHA-1, asset objects by size.
+    // The files of version id that are absent or damaged below gameDir: client
+    // jar, libraries, asset index and logging configuration by size and SHA-1,
+    // asset objects by size. The version is resolved below gameDir too, so a
+    // repair never reads the settings from its pool thread.
     QList<DownloadJob> missingFiles(const QString& id, const QString& gameDir);
     // Appends a job for a file that is not present (quick: by size only).
     static void addIfMissing(QList<DownloadJob>& list, const QUrl& url, const QString& dest, const QString& sha1,

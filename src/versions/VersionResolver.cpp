@@ -67,8 +67,13 @@ QJsonObject VersionResolver::merged(const QJsonObject& parent, const QJsonObject
 
 QJsonObject VersionResolver::resolvedJson(const QString& id)
 {
+    return resolvedJson(m_gameDir(), id);
+}
+
+QJsonObject VersionResolver::resolvedJson(const QString& gameDir, const QString& id)
+{
     QStringList chain;
-    return resolve(m_gameDir(), id, chain).json;
+    return resolve(gameDir, id, chain).json;
 }
 
 VersionResolver::Resolution VersionResolver::resolve(const QString& gameDir, const QString& id, QStringList& chain)

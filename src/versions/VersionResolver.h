@@ -28,6 +28,8 @@ public:
     // JSON is missing or unreadable, its id is not a plain folder name, or its
     // chain loops back onto itself.
     QJsonObject resolvedJson(const QString& id);
+    // The same below gameDir instead of the current game directory.
+    QJsonObject resolvedJson(const QString& gameDir, const QString& id);
 
     // The version JSON and its whole chain are present, down to the root's jar.
     bool isInstalled(const QString& id) const;

@@ -246,6 +246,18 @@ private slots:
         QVERIFY(missingDestinations("not-installed").isEmpty());
     }
 
+    // The version is read below the folder asked about, whatever the setting
+    // says meanwhile: a repair must not find "nothing missing" elsewhere.
+    void missingFilesReadTheFolderAskedAbout()
+    {
+        m_dir->writeFile("versions/1.20.4/1.20.4.json", m_rig->versionJsonBytes(kId));
+        TempGameDir elsewhere;
+        Config::instance().gameDir = elsewhere.path();
+        const QStringList missing = missingDestinations(kId);
+        QVERIFY(missing.contains("versions/1.20.4/1.20.4.jar"));
+        QVERIFY(missing.contains(lwjglJar()));
+    }
+
     void installFailures_data()
     {
         QTest::addColumn<QString>("id");
