@@ -12,9 +12,9 @@
 #include "versions/JavaDetection.h"
 #include "versions/JavaDownloadSources.h"
 #include "versions/JavaPackageLookup.h"
+#include "versions/PublishedChecksum.h"
 #include "versions/VersionsPlatform.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -48,13 +48,6 @@ ArchiveKind archiveKindOf(const QString& path)
     if (head.startsWith("\x1f\x8b"))
         return ArchiveKind::GzipTar;
     return ArchiveKind::Unknown;
-}
-
-bool fileHasDigest(const QString& path, const QByteArray& hexDigest, QCryptographicHash::Algorithm algorithm)
-{
-    QFile file(path);
-    QCryptographicHash hash(algorithm);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) && hash.result().toHex() == hexDigest;
 }
 
 QString javaExecutableName()
@@ -265,7 +258,8 @@ bool JavaManager::fetchFrom(const QUrl& source, int index, int count, const Java
 
     const QVector<DownloadQueue::Task> tasks = queue.tasks();
     if (inTime && !tasks.isEmpty() && tasks.first().state == DownloadQueue::Finished) {
-        if (package.checksum.isEmpty() || fileHasDigest(file, package.checksum, package.checksumAlgorithm))
+        const PublishedChecksum published{package.checksumAlgorithm, QString::fromLatin1(package.checksum)};
+        if (!published.isValid() || published.matchesFile(file))
             return true;
         attempt->reason = QStringLiteral("%1 提供的文件与发布的校验值不符").arg(source.host());
         return false;
