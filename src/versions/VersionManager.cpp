@@ -125,6 +125,7 @@ bool VersionManager::beginInstall(const QString& versionId)
 
 void VersionManager::endInstall(bool ok, const QString& versionId, const QString& message)
 {
+    forgetVersion(versionId);
     m_busy = false;
     emit installFinished(ok, versionId, message);
 }
@@ -143,7 +144,6 @@ void VersionManager::installVanilla(const QString& id)
             });
         QString message;
         const bool ok = installer.run(&message);
-        forgetVersion(request.id);
         endInstall(ok, request.id, message);
     });
 }

@@ -148,7 +148,8 @@ signals:
 private:
     // Admits one install at a time: false (with installRefused) while one runs.
     bool beginInstall(const QString& versionId);
-    // Ends the running install: clears the busy flag, then emits installFinished.
+    // Ends the running install: forgets cached resolutions of the version,
+    // clears the busy flag, then emits installFinished.
     void endInstall(bool ok, const QString& versionId, const QString& message);
 
     VersionManager();

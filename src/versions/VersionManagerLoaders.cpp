@@ -28,7 +28,6 @@ void VersionManager::installLoader(const QString& kind, const QString& gameVersi
             });
         QString message;
         const bool ok = installer.run(&message);
-        forgetVersion(request.target.versionId);
         endInstall(ok, request.target.versionId, message);
     });
 }
@@ -103,7 +102,6 @@ void VersionManager::installViaInstaller(const QString& name, const QString& gam
         install.setHeadlessRun(run);
         QString message;
         const bool ok = install.runHeadless(&message);
-        forgetVersion(request.target.versionId);
         endInstall(ok, request.target.versionId, message);
     });
 }
