@@ -2,6 +2,7 @@
 #include "app/CommandLineActions.h"
 #include "app/Config.h"
 #include "app/ConsoleOutput.h"
+#include "app/DevModes.h"
 #include "app/FileCheck.h"
 #include "app/HostPlatform.h"
 #include "ui/kit/StartupLook.h"
@@ -23,6 +24,17 @@ struct DispatchRow
 };
 
 const DispatchRow kDispatch[] = {
+    {[](const CommandLine& args) { return args.has(QStringLiteral("--dlspeed")); }, runDownloadSpeedTest},
+    {[](const CommandLine& args) { return args.has(QStringLiteral("--dlbatch")); }, runBatchDownloadTest},
+    {[](const CommandLine& args) { return args.has(QStringLiteral("--repairtest")); }, runRepairTest},
+    {[](const CommandLine& args) { return args.has(QStringLiteral("--integritytest")); }, runIntegrityTest},
+    {[](const CommandLine& args) {
+         return args.has(QStringLiteral("--lanhost")) || args.has(QStringLiteral("--lanjoin"));
+     },
+     runRoomTest},
+    // With fewer than two values "--unzip" is passed over.
+    {[](const CommandLine& args) { return args.hasValues(QStringLiteral("--unzip"), 2); }, runUnzip},
+    {[](const CommandLine& args) { return args.has(QStringLiteral("--memtest")); }, runMemoryTest},
     {[](const CommandLine& args) { return args.has(QStringLiteral("--launchtest")); }, runLaunchTest},
     {[](const CommandLine& args) { return args.has(QStringLiteral("--java")); }, runJavaDownload},
     {hasInstallOrLaunch, runInstallOrLaunch},

@@ -2,6 +2,7 @@
 // prints and how it ends: the developer-option gate, usage errors and the
 // command-line actions.
 #include "GameRig.h"
+#include "LauncherHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -18,68 +17,6 @@
 namespace {
 
 const QString kRefusal = QStringLiteral("调试参数已被禁用：请先在 设置 → 开发者 打开「调试模式」。\n");
-const int kRunTimeoutMs = 120000;
-
-struct RunResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// One clean user: a home folder with its own configuration folder, so each
-// run starts from the settings the test writes and nothing else.
-class LauncherHome
-{
-public:
-    LauncherHome() { QDir().mkpath(configFolder()); }
-
-    QString path() const { return m_dir.path(); }
-    QString configFolder() const { return m_dir.path() + QStringLiteral("/.config/VarnLauncher/VarnLauncher"); }
-    QString configFile() const { return configFolder() + QStringLiteral("/config.json"); }
-    QString defaultGameDir() const { return m_dir.path() + QStringLiteral("/.minecraft"); }
-    QString endpointsFile() const { return m_dir.path() + QStringLiteral("/endpoints.json"); }
-
-    void writeConfig(const QJsonObject& settings) const
-    {
-        QFile file(configFile());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(settings).toJson());
-    }
-
-    // Runs the launcher with extra environment variables; the test's event
-    // loop keeps running meanwhile, so servers inside the test answer it.
-    RunResult run(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {}) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("VOKLAUNCHER_DEBUG"));
-        env.remove(QStringLiteral("DOSK_SHOW_DEBUG"));
-        env.insert(QStringLiteral("HOME"), path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path()); // private (0700), as Qt expects
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
-            env.insert(it.key(), it.value());
-
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-        process.start(QStringLiteral(VARN_LAUNCHER_PATH), arguments);
-        RunResult result;
-        if (!finished.wait(kRunTimeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 } // namespace
 
@@ -191,9 +128,8 @@ void TestCommandLine::missingValuesAreUsageErrors_data()
     QTest::addColumn<QString>("usage");
     QTest::newRow("install") << QStringList{QStringLiteral("--install")} << QStringLiteral("--install <版本号>");
     QTest::newRow("launch") << QStringList{QStringLiteral("--launch")} << QStringLiteral("--launch <版本号>");
-    QTest::newRow("fabric with one value")
-        << QStringList{QStringLiteral("--install-fabric"), QStringLiteral("1.20.4")}
-        << QStringLiteral("--install-fabric <游戏版本> <加载器版本>");
+    QTest::newRow("fabric with one value") << QStringList{QStringLiteral("--install-fabric"), QStringLiteral("1.20.4")}
+                                           << QStringLiteral("--install-fabric <游戏版本> <加载器版本>");
     QTest::newRow("mod") << QStringList{QStringLiteral("--install-mod")}
                          << QStringLiteral("--install-mod <项目名或 ID>");
     QTest::newRow("java") << QStringList{QStringLiteral("--java")} << QStringLiteral("--java <主版本号> [jdk]");

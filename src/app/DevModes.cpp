@@ -1,0 +1,119 @@
+#include "app/DevModes.h"
+
+#include "app/ActionLoop.h"
+#include "app/CommandLine.h"
+#include "app/ConsoleOutput.h"
+#include "app/Format.h"
+#include "app/Memory.h"
+#include "app/Zip.h"
+#include "versions/VersionManager.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QTimer>
+
+namespace {
+
+const int kRepairStartDelayMs = 200;
+const int kRepairQuitDelayMs = 200;
+const int kRepairTimeoutMs = 30000;
+
+const int kPixmapCacheKiB = 32768;
+const int kCachedPixmaps = 24;
+const int kPixmapSide = 320;
+const int kTextRowHeight = 8;
+const int kTextRows = 400;
+
+int notInThisBuild(const char* option)
+{
+    say(stderr, "用法: %s 在此版本中不可用。\n", option);
+    return 2;
+}
+
+// One pixmap of the memory test: a coloured square covered in rows of numbers,
+// so that it holds real pixel data.
+QPixmap numberedPixmap(int index)
+{
+    QPixmap pixmap(kPixmapSide, kPixmapSide);
+    pixmap.fill(QColor(60 + 5 * index, 90, 60));
+    QPainter painter(&pixmap);
+    for (int row = 0; row < kTextRows; ++row)
+        painter.drawText(QRect(0, row * kTextRowHeight, kPixmapSide, kTextRowHeight), Qt::AlignLeft,
+                         QString::number(row * index));
+    return pixmap;
+}
+
+} // namespace
+
+int runRepairTest(const CommandLine& args)
+{
+    const QString versionId = args.value(QStringLiteral("--repairtest"));
+    if (versionId.isEmpty()) {
+        say(stderr, "用法: --repairtest <version-id>\n");
+        return 2;
+    }
+    VersionManager& versions = VersionManager::instance();
+    ActionLoop loop;
+    QObject context;
+    QObject::connect(&versions, &VersionManager::repairStage, &context,
+                     [](const QString& text) { say(stderr, "[repair] %s\n", qPrintable(text)); });
+    QObject::connect(&versions, &VersionManager::repairFinished, &context,
+                     [&loop, &context](bool ok, int fixed, const QString& error) {
+                         say(stderr, "[repair] FINISHED ok=%d fixed=%d err=%s\n", ok ? 1 : 0, fixed, qPrintable(error));
+                         QTimer::singleShot(kRepairQuitDelayMs, &context, [&loop, ok] { loop.finish(ok ? 0 : 1); });
+                     });
+    QTimer::singleShot(kRepairStartDelayMs, &context, [&versions, versionId] { versions.repairVersion(versionId); });
+    QTimer::singleShot(kRepairTimeoutMs, &context, [&loop] {
+        say(stderr, "[repair] TIMEOUT\n");
+        loop.finish(1);
+    });
+    return loop.run();
+}
+
+int runUnzip(const CommandLine& args)
+{
+    const QString option = QStringLiteral("--unzip");
+    QString error;
+    const bool ok = unzipTo(args.value(option, 0), args.value(option, 1), false, &error);
+    say(stdout, "[unzip] %s %s\n", ok ? "ok" : "fail", qPrintable(error));
+    return ok ? 0 : 1;
+}
+
+int runMemoryTest(const CommandLine&)
+{
+    say(stdout, "RSS before: %s\n", qPrintable(formatBytes(workingSetBytes())));
+    QPixmapCache::setCacheLimit(kPixmapCacheKiB);
+    for (int i = 0; i < kCachedPixmaps; ++i)
+        QPixmapCache::insert(QStringLiteral("k%1").arg(i), numberedPixmap(i));
+    const qint64 loaded = workingSetBytes();
+    say(stdout, "RSS after cache fill: %s\n", qPrintable(formatBytes(loaded)));
+
+    releaseMemory();
+    const qint64 after = workingSetBytes();
+    const double freedPercent = loaded > 0 ? (loaded - after) * 100.0 / loaded : 0.0;
+    say(stdout, "RSS after optimize: %s  freed=%s (%.0f%% of loaded)\n", qPrintable(formatBytes(after)),
+        qPrintable(formatBytes(loaded - after)), freedPercent);
+    return 0;
+}
+
+int runIntegrityTest(const CommandLine& args)
+{
+    if (!args.hasValues(QStringLiteral("--integritytest"), 2)) {
+        say(stderr, "用法: --integritytest <game-dir> <version-id>\n");
+        return 2;
+    }
+    return notInThisBuild("--integritytest");
+}
+
+int runRoomTest(const CommandLine& args)
+{
+    if (args.has(QStringLiteral("--lanhost")))
+        return notInThisBuild("--lanhost");
+    if (args.value(QStringLiteral("--lanjoin")).isEmpty()) {
+        say(stderr, "用法: --lanjoin <房间码>\n");
+        return 2;
+    }
+    return notInThisBuild("--lanjoin");
+}

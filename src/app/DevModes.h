@@ -1,0 +1,24 @@
+#pragma once
+
+class CommandLine;
+
+// The developer's headless diagnostic and benchmark modes. Each runs before
+// any window, prints its lines and returns the process exit code: 2 with a
+// usage line when a required value is missing, otherwise as each mode says.
+
+// "--dlspeed" url ["--bytes" n] ["--no-mirror"]: one timed download; 0 when it succeeded, 1 otherwise.
+int runDownloadSpeedTest(const CommandLine& args);
+// "--dlbatch" base-url count size: a timed batch of count files; 0 when every file arrived whole.
+int runBatchDownloadTest(const CommandLine& args);
+
+// "--repairtest" version-id: repairs one installed version; 0 when the repair succeeded, 1 otherwise.
+int runRepairTest(const CommandLine& args);
+// "--unzip" zip dir: unpacks one ZIP; 0 on success, 1 on failure.
+int runUnzip(const CommandLine& args);
+// "--memtest": the working set around a pixmap-cache fill and a memory trim; 0.
+int runMemoryTest(const CommandLine& args);
+
+// "--integritytest", "--lanhost", "--lanjoin": the integrity scan and online
+// play are not part of this build; a usage line and 2.
+int runIntegrityTest(const CommandLine& args);
+int runRoomTest(const CommandLine& args);

@@ -1,0 +1,346 @@
+// Runs the real VarnLauncher program in its developer modes and checks what
+// they print and how they end: the download benchmarks against a local server,
+// the repair of an installed version, unpacking one ZIP, the memory test, the
+// usage errors and the debug gate.
+#include "ArchiveBuilder.h"
+#include "GameRig.h"
+#include "LauncherHome.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+const QString kRefusal = QStringLiteral("调试参数已被禁用：请先在 设置 → 开发者 打开「调试模式」。\n");
+const QString kLibrary = QStringLiteral("libraries/org/lwjgl/lwjgl/3.3.3/lwjgl-3.3.3.jar");
+
+QHash<QString, QString> debugEnvironment(const LauncherHome& home)
+{
+    // The modes' private folders go below the home, to check that they are removed.
+    QDir(home.path()).mkpath(QStringLiteral("tmp"));
+    return {{QStringLiteral("VOKLAUNCHER_DEBUG"), QStringLiteral("1")},
+            {QStringLiteral("TMPDIR"), home.path() + QStringLiteral("/tmp")}};
+}
+
+bool tempFolderIsEmpty(const LauncherHome& home)
+{
+    return QDir(home.path() + QStringLiteral("/tmp")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QStringList lines(const QString& text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestDevModes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QProcess::ExitStatus>(); }
+    void refusedOutsideDebugMode_data();
+    void refusedOutsideDebugMode();
+    void usageErrors_data();
+    void usageErrors();
+    void downloadSpeed_data();
+    void downloadSpeed();
+    void downloadBatch_data();
+    void downloadBatch();
+    void unzip_data();
+    void unzip();
+    void unzipWithOneValueIsPassedOver();
+    void repair_data();
+    void repair();
+    void memoryTest();
+};
+
+void TestDevModes::refusedOutsideDebugMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("dlspeed") << QStringList{"--dlspeed", "http://127.0.0.1:9/x"};
+    QTest::newRow("dlbatch") << QStringList{"--dlbatch", "http://127.0.0.1:9", "2", "10"};
+    QTest::newRow("repairtest") << QStringList{"--repairtest", "1.20.4"};
+    QTest::newRow("integritytest") << QStringList{"--integritytest", "/tmp", "1.20.4"};
+    QTest::newRow("lanhost") << QStringList{"--lanhost"};
+    QTest::newRow("lanjoin") << QStringList{"--lanjoin", "CODE"};
+    QTest::newRow("unzip") << QStringList{"--unzip", "a.zip", "out"};
+    QTest::newRow("memtest") << QStringList{"--memtest"};
+}
+
+void TestDevModes::refusedOutsideDebugMode()
+{
+    QFETCH(QStringList, arguments);
+    LauncherHome home;
+    const RunResult result = home.run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err, kRefusal);
+    QCOMPARE(result.out, QString());
+}
+
+void TestDevModes::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("dlspeed without url") << QStringList{"--dlspeed"} << QStringLiteral("用法：--dlspeed <url>\n");
+    QTest::newRow("dlspeed with empty url")
+        << QStringList{"--dlspeed", ""} << QStringLiteral("用法：--dlspeed <url>\n");
+    const QString batchUsage = QStringLiteral("用法: --dlbatch <base-url> <count> <size>\n");
+    QTest::newRow("dlbatch with two values") << QStringList{"--dlbatch", "http://127.0.0.1:9", "2"} << batchUsage;
+    QTest::newRow("dlbatch with a word for count")
+        << QStringList{"--dlbatch", "http://127.0.0.1:9", "many", "10"} << batchUsage;
+    QTest::newRow("dlbatch with no size") << QStringList{"--dlbatch", "http://127.0.0.1:9", "2", "0"} << batchUsage;
+    QTest::newRow("repairtest without id")
+        << QStringList{"--repairtest"} << QStringLiteral("用法: --repairtest <version-id>\n");
+    QTest::newRow("repairtest with empty id")
+        << QStringList{"--repairtest", ""} << QStringLiteral("用法: --repairtest <version-id>\n");
+    QTest::newRow("integritytest with one value")
+        << QStringList{"--integritytest", "/tmp"} << QStringLiteral("用法: --integritytest <game-dir> <version-id>\n");
+    QTest::newRow("lanjoin without code") << QStringList{"--lanjoin"} << QStringLiteral("用法: --lanjoin <房间码>\n");
+    // Modes of features this build does not have.
+    QTest::newRow("integritytest") << QStringList{"--integritytest", "/tmp", "1.20.4"}
+                                   << QStringLiteral("用法: --integritytest 在此版本中不可用。\n");
+    QTest::newRow("lanhost") << QStringList{"--lanhost", "25599"}
+                             << QStringLiteral("用法: --lanhost 在此版本中不可用。\n");
+    QTest::newRow("lanhost wins over lanjoin")
+        << QStringList{"--lanjoin", "CODE", "--lanhost"} << QStringLiteral("用法: --lanhost 在此版本中不可用。\n");
+    QTest::newRow("lanjoin") << QStringList{"--lanjoin", "CODE"}
+                             << QStringLiteral("用法: --lanjoin 在此版本中不可用。\n");
+    // Dispatch order: the speed test comes first, whatever else is on the line.
+    QTest::newRow("dlspeed before install")
+        << QStringList{"--install", "1.20.4", "--dlspeed"} << QStringLiteral("用法：--dlspeed <url>\n");
+}
+
+void TestDevModes::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    LauncherHome home;
+    const RunResult result = home.run(arguments, debugEnvironment(home));
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err, message);
+    QCOMPARE(result.out, QString());
+}
+
+void TestDevModes::downloadSpeed_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<bool>("served");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("plain") << QStringList{} << true << true;
+    QTest::newRow("right size given") << QStringList{"--bytes", "3145728"} << true << true;
+    QTest::newRow("missing file") << QStringList{} << false << false;
+}
+
+void TestDevModes::downloadSpeed()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(bool, served);
+    QFETCH(bool, ok);
+    TestHttpServer server;
+    TestHttpServer::Route route;
+    route.body = testPayload(3 * 1048576);
+    // Slow enough for several progress reports per MiB.
+    route.bytesPerSecond = 1048576;
+    if (served)
+        server.setRoute("/big.bin", route);
+
+    LauncherHome home;
+    const QStringList arguments = QStringList{"--dlspeed", server.url("/big.bin"), "--no-mirror"} + extra;
+    const RunResult result = home.run(arguments, debugEnvironment(home));
+    QCOMPARE(result.exitCode, ok ? 0 : 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY(tempFolderIsEmpty(home));
+
+    QStringList err = lines(result.err);
+    QVERIFY(!err.isEmpty());
+    const QString last = err.takeLast();
+    if (!ok) {
+        QVERIFY2(QRegularExpression("^ok=0 \\S.*  \\d+ ms$").match(last).hasMatch(), qPrintable(last));
+        return;
+    }
+    QVERIFY2(QRegularExpression("^ok=1   \\d+ ms$").match(last).hasMatch(), qPrintable(last));
+    // One line per whole MiB, 0 to 3, each once and in order.
+    const QRegularExpression progress("^  (\\d+) MB  \\d+\\.\\d MB/s$");
+    QStringList counts;
+    for (const QString& line : err) {
+        const QRegularExpressionMatch match = progress.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        counts << match.captured(1);
+    }
+    QCOMPARE(counts, (QStringList{"0", "1", "2", "3"}));
+}
+
+void TestDevModes::downloadBatch_data()
+{
+    QTest::addColumn<int>("failEveryTenth"); // of every ten requests, this many get 503
+    QTest::addColumn<bool>("missingFile");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("clean") << 0 << false << true;
+    QTest::newRow("30% answered 503") << 3 << false << true;
+    QTest::newRow("one file missing") << 0 << true << false;
+}
+
+void TestDevModes::downloadBatch()
+{
+    QFETCH(int, failEveryTenth);
+    QFETCH(bool, missingFile);
+    QFETCH(bool, ok);
+    const int count = 60;
+    const int size = 8192;
+    TestHttpServer server;
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < count; ++i) {
+        if (missingFile && i == count / 2)
+            continue;
+        TestHttpServer::Route route;
+        route.body = testPayload(size, quint32(i + 1));
+        // About a second per file, so the batch lasts long enough for progress lines.
+        route.bytesPerSecond = size;
+        server.setHandler("/files/f" + QByteArray::number(i) + ".bin",
+                          [route, requests, failEveryTenth](const TestHttpServer::Request&) {
+                              if (requests->fetch_add(1) % 10 >= failEveryTenth)
+                                  return route;
+                              TestHttpServer::Route busy;
+                              busy.status = 503;
+                              return busy;
+                          });
+    }
+
+    LauncherHome home;
+    const RunResult result = home.run(
+        {"--dlbatch", server.url("/files"), QString::number(count), QString::number(size)}, debugEnvironment(home));
+    QCOMPARE(result.exitCode, ok ? 0 : 1);
+    QVERIFY(tempFolderIsEmpty(home));
+
+    QStringList err = lines(result.err);
+    QVERIFY(!err.isEmpty());
+    const QRegularExpressionMatch finished =
+        QRegularExpression("^\\[batch\\] FINISHED \\d+ms ok=(\\d) net=(\\d+) want=(\\d+) done=(\\d+) total=(\\d+) "
+                           "files=(\\d+)/(\\d+)$")
+            .match(err.takeLast());
+    QVERIFY2(finished.hasMatch(), qPrintable(result.err));
+    QCOMPARE(finished.captured(1), QString(ok ? "1" : "0"));
+    QCOMPARE(finished.captured(3).toLongLong(), qint64(count) * size);
+    QCOMPARE(finished.captured(5).toLongLong(), qint64(count) * size);
+    QCOMPARE(finished.captured(7).toInt(), count);
+    QCOMPARE(finished.captured(6).toInt(), missingFile ? count - 1 : count);
+    if (ok)
+        QCOMPARE(finished.captured(4).toLongLong(), qint64(count) * size);
+
+    const QRegularExpression tick("^\\[batch\\] +\\d+ms done=\\d+ total=\\d+ files=\\d+/\\d+ net=\\d+ speed=\\d+ B/s$");
+    QVERIFY2(!err.isEmpty(), qPrintable(result.err));
+    for (const QString& line : err)
+        QVERIFY2(tick.match(line).hasMatch(), qPrintable(line));
+}
+
+void TestDevModes::unzip_data()
+{
+    QTest::addColumn<QByteArray>("entryName");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("plain") << QByteArray("sub/file.txt") << QStringLiteral("[unzip] ok \n");
+    QTest::newRow("climbing path") << QByteArray("../evil.txt")
+                                   << QStringLiteral("[unzip] fail 压缩包里有非法路径: ../evil.txt\n");
+    QTest::newRow("absolute path") << QByteArray("/tmp/evil.txt")
+                                   << QStringLiteral("[unzip] fail 压缩包里有非法路径: /tmp/evil.txt\n");
+}
+
+void TestDevModes::unzip()
+{
+    QFETCH(QByteArray, entryName);
+    QFETCH(QString, output);
+    LauncherHome home;
+    const QString zipPath = home.path() + QStringLiteral("/in.zip");
+    QFile zip(zipPath);
+    QVERIFY(zip.open(QIODevice::WriteOnly));
+    zip.write(ZipBuilder().deflated("first.txt", "first").deflated(entryName, "content").bytes());
+    zip.close();
+    const QString target = home.path() + QStringLiteral("/out/inner");
+    QVERIFY(QDir().mkpath(target));
+
+    const RunResult result = home.run({"--unzip", zipPath, target}, debugEnvironment(home));
+    QCOMPARE(result.out, output);
+    const bool ok = output.contains(QLatin1String(" ok "));
+    QCOMPARE(result.exitCode, ok ? 0 : 1);
+    QCOMPARE(result.err, QString());
+    if (ok)
+        QCOMPARE(filesBelow(target), (FileMap{{"first.txt", "first"}, {QString::fromUtf8(entryName), "content"}}));
+    QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/out/evil.txt")));
+}
+
+void TestDevModes::unzipWithOneValueIsPassedOver()
+{
+    LauncherHome home;
+    // Dispatch goes on to the next mode.
+    const RunResult result = home.run({"--memtest", "--unzip", "in.zip"}, debugEnvironment(home));
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(QStringLiteral("RSS before: ")), qPrintable(result.out));
+}
+
+void TestDevModes::repair_data()
+{
+    QTest::addColumn<bool>("libraryServed");
+    QTest::newRow("library restored") << true;
+    QTest::newRow("library gone from the server") << false;
+}
+
+void TestDevModes::repair()
+{
+    QFETCH(bool, libraryServed);
+    GameRig rig;
+    QVERIFY2(rig.isReady(), qPrintable(rig.error()));
+    LauncherHome home;
+    QVERIFY(rig.writeEndpointsFile(home.endpointsFile()));
+    const QString id = QStringLiteral("1.20.4");
+    const QString gameDir = home.defaultGameDir();
+    for (const QString& relative : rig.installedFiles(id)) {
+        if (relative == kLibrary)
+            continue;
+        QVERIFY(QDir().mkpath(QFileInfo(gameDir + QLatin1Char('/') + relative).path()));
+        QFile file(gameDir + QLatin1Char('/') + relative);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rig.expectedContent(relative));
+    }
+    if (!libraryServed)
+        rig.breakFile(kLibrary, 404);
+
+    QHash<QString, QString> env = debugEnvironment(home);
+    env.insert(QStringLiteral("DOSK_ENDPOINTS"), home.endpointsFile());
+    const RunResult result = home.run({"--repairtest", id}, env);
+    QCOMPARE(result.out, QString());
+    if (libraryServed) {
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.err, QStringLiteral("[repair] 正在补全 1 个缺失文件\n[repair] FINISHED ok=1 fixed=1 err=\n"));
+        QFile library(gameDir + QLatin1Char('/') + kLibrary);
+        QVERIFY(library.open(QIODevice::ReadOnly));
+        QVERIFY(library.readAll() == rig.expectedContent(kLibrary));
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.endsWith(QStringLiteral("\n[repair] FINISHED ok=0 fixed=1 err=1 个文件补全失败\n")),
+                 qPrintable(result.err));
+        QVERIFY(!QFileInfo::exists(gameDir + QLatin1Char('/') + kLibrary));
+    }
+}
+
+void TestDevModes::memoryTest()
+{
+    LauncherHome home;
+    const RunResult result = home.run({"--memtest"}, debugEnvironment(home));
+    QCOMPARE(result.exitCode, 0);
+    const QString size = QStringLiteral("-?\\d+(\\.\\d)? (B|KB|MB|GB)");
+    const QRegularExpression expected(QStringLiteral("^RSS before: %1\nRSS after cache fill: %1\n"
+                                                     "RSS after optimize: %1  freed=%1 \\(-?\\d+% of loaded\\)\n$")
+                                          .arg(size));
+    QVERIFY2(expected.match(result.out).hasMatch(), qPrintable(result.out));
+}
+
+QTEST_GUILESS_MAIN(TestDevModes)
+#include "tst_devmodes.moc"

@@ -1,0 +1,74 @@
+#include "LauncherHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const int kRunTimeoutMs = 120000;
+
+} // namespace
+
+LauncherHome::LauncherHome()
+{
+    QDir().mkpath(configFolder());
+}
+
+QString LauncherHome::configFolder() const
+{
+    return m_dir.path() + QStringLiteral("/.config/VarnLauncher/VarnLauncher");
+}
+
+QString LauncherHome::configFile() const
+{
+    return configFolder() + QStringLiteral("/config.json");
+}
+
+QString LauncherHome::defaultGameDir() const
+{
+    return m_dir.path() + QStringLiteral("/.minecraft");
+}
+
+QString LauncherHome::endpointsFile() const
+{
+    return m_dir.path() + QStringLiteral("/endpoints.json");
+}
+
+void LauncherHome::writeConfig(const QJsonObject& settings) const
+{
+    QFile file(configFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(settings).toJson());
+}
+
+RunResult LauncherHome::run(const QStringList& arguments, const QHash<QString, QString>& extraEnv) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VOKLAUNCHER_DEBUG"));
+    env.remove(QStringLiteral("DOSK_SHOW_DEBUG"));
+    env.insert(QStringLiteral("HOME"), path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path()); // private (0700), as Qt expects
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+        env.insert(it.key(), it.value());
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    process.start(QStringLiteral(VARN_LAUNCHER_PATH), arguments);
+    RunResult result;
+    if (!finished.wait(kRunTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}

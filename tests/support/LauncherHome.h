@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// What one run of the VarnLauncher program left behind.
+struct RunResult
+{
+    int exitCode = -1; // -1: crashed or timed out
+    QString out;
+    QString err;
+};
+
+// One clean user for end-to-end runs of the real VarnLauncher program: a home
+// folder with its own configuration folder, so each run starts from the
+// settings the test writes and nothing else.
+class LauncherHome
+{
+public:
+    LauncherHome();
+
+    QString path() const { return m_dir.path(); }
+    QString configFolder() const;
+    QString configFile() const;
+    QString defaultGameDir() const;
+    QString endpointsFile() const;
+
+    void writeConfig(const QJsonObject& settings) const;
+
+    // Runs the launcher with extra environment variables (debug mode and the
+    // trace switches are off unless given here); the test's event loop keeps
+    // running meanwhile, so servers inside the test answer it.
+    RunResult run(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+};
