@@ -8,9 +8,13 @@ bool writeFullscreenOption(const QString& optionsPath, bool fullscreen)
 {
     QString text;
     QFile existing(optionsPath);
-    if (existing.open(QIODevice::ReadOnly))
+    if (existing.exists()) {
+        // A file we cannot read must not be replaced: it holds the player's other options.
+        if (!existing.open(QIODevice::ReadOnly))
+            return false;
         text = QString::fromUtf8(existing.readAll());
-    existing.close();
+        existing.close();
+    }
 
     const bool endsWithLineFeed = text.endsWith(QLatin1Char('\n'));
     if (endsWithLineFeed)
