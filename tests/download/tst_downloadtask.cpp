@@ -11,6 +11,8 @@
 
 #include <curl/curl.h>
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 using vokhttp::DownloadTask;
@@ -52,6 +54,20 @@ QList<QByteArray> rangesAsked(const TestHttpServer& server, const QByteArray& pa
             list.append(r.headers.value("range"));
     }
     return list;
+}
+
+// Serves the payload at path; only the first request gets the fault.
+void serveWithFirstFault(TestHttpServer& server, const QByteArray& path, const QByteArray& payload,
+                         const std::function<void(TestHttpServer::Route&)>& fault)
+{
+    auto served = std::make_shared<std::atomic<int>>(0);
+    server.setHandler(path, [served, payload, fault](const TestHttpServer::Request&) {
+        TestHttpServer::Route r;
+        r.body = payload;
+        if ((*served)++ == 0)
+            fault(r);
+        return r;
+    });
 }
 
 } // namespace
@@ -252,14 +268,7 @@ private slots:
     {
         TestHttpServer server;
         const QByteArray payload = testPayload(1048576, 5);
-        std::atomic<int> served{0};
-        server.setHandler("/f", [&](const TestHttpServer::Request&) {
-            TestHttpServer::Route r;
-            r.body = payload;
-            if (served++ == 0)
-                r.dropAfterBytes = 100000;
-            return r;
-        });
+        serveWithFirstFault(server, "/f", payload, [](TestHttpServer::Route& r) { r.dropAfterBytes = 100000; });
         Options o = sizedOptions(2, payload.size());
         o.fixedSegment = 524288;
         o.verifyHash = true;
@@ -280,14 +289,7 @@ private slots:
     {
         TestHttpServer server;
         const QByteArray payload = testPayload(400000, 6);
-        std::atomic<int> served{0};
-        server.setHandler("/f", [&](const TestHttpServer::Request&) {
-            TestHttpServer::Route r;
-            r.body = payload;
-            if (served++ == 0)
-                r.dropAfterBytes = 150000;
-            return r;
-        });
+        serveWithFirstFault(server, "/f", payload, [](TestHttpServer::Route& r) { r.dropAfterBytes = 150000; });
         Options o = sizedOptions(1, payload.size());
         o.verifyHash = true;
         o.hashAlgorithm = "sha1";
@@ -355,14 +357,7 @@ private slots:
     {
         TestHttpServer server;
         const QByteArray payload = testPayload(300000, 13);
-        std::atomic<int> served{0};
-        server.setHandler("/f", [&](const TestHttpServer::Request&) {
-            TestHttpServer::Route r;
-            r.body = payload;
-            if (served++ == 0)
-                r.stallMs = 4000;
-            return r;
-        });
+        serveWithFirstFault(server, "/f", payload, [](TestHttpServer::Route& r) { r.stallMs = 4000; });
         Options o = sizedOptions(1, payload.size());
         o.lowSpeedTimeSec = 1;
         // The retry starts the body again, and so the digest taken on the way.
