@@ -7,12 +7,18 @@ plus a 1 GiB file, serves it from nginx on 127.0.0.1 and downloads it with
   (b) curl --parallel --parallel-max 32 (no checks), aria2c -j 32 --check-integrity=true
   (c) the 1 GiB file: net::download on 16 connections with its SHA-1, curl on
       one connection, aria2c -x 16 -s 16
+  (d) the whole program: "VarnLauncher --install bench-4k", a game version whose
+      libraries, client and asset objects are the data set of (a), served the
+      way the real hosts and the download mirror lay them out, against curl
+      --parallel --parallel-max 32 fetching the same files (no checks)
 and prints the medians of wall time, CPU time and peak memory over several runs.
 
 Needs nginx, curl and aria2c ("scripts/setup --bench") and a build (scripts/build).
-Usage: bench/download_bench.py [--runs N] [--warmup N] [--data DIR] [--port P] [--only batch|big]
+Usage: bench/download_bench.py [--runs N] [--warmup N] [--data DIR] [--port P] [--only batch|big|install]
 """
+import json
 import argparse
+import hashlib
 import os
 import shutil
 import statistics
@@ -33,7 +39,13 @@ def read_manifest(path):
     return entries
 
 
-def start_nginx(files, port, workdir):
+def start_nginx(servers, workdir):
+    """servers: (port, root folder) pairs; the first one must serve versions/client.jar."""
+    blocks = "".join(f"""
+    server {{
+        listen 127.0.0.1:{port};
+        root {root};
+    }}""" for port, root in servers)
     conf = os.path.join(workdir, "nginx.conf")
     with open(conf, "w") as f:
         f.write(f"""
@@ -49,17 +61,13 @@ http {{
     keepalive_requests 100000;
     client_body_temp_path {workdir}/body;
     proxy_temp_path {workdir}/proxy;
-    default_type application/octet-stream;
-    server {{
-        listen 127.0.0.1:{port};
-        root {files};
-    }}
+    default_type application/octet-stream;{blocks}
 }}
 """)
     proc = subprocess.Popen(["nginx", "-p", workdir, "-c", conf], stderr=subprocess.DEVNULL)
     for _ in range(100):
         try:
-            subprocess.run(["curl", "-sf", "-o", "/dev/null", f"http://127.0.0.1:{port}/versions/client.jar",
+            subprocess.run(["curl", "-sf", "-o", "/dev/null", f"http://127.0.0.1:{servers[0][0]}/versions/client.jar",
                             "-r", "0-0"], check=True)
             return proc
         except subprocess.CalledProcessError:
@@ -68,10 +76,10 @@ http {{
     sys.exit("nginx did not start; see " + workdir + "/error.log")
 
 
-def measure(cmd):
+def measure(cmd, env=None):
     """Runs cmd; returns (wall s, cpu s, peak RSS MiB, exit code)."""
     start = time.monotonic()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, env=env)
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.monotonic() - start
     code = os.waitstatus_to_exitcode(status)
@@ -91,18 +99,99 @@ def aria2_input(entries, base, dest, path):
             f.write(f"{base}/{rel}\n  dir={d}\n  out={name}\n  checksum=sha-1={sha1}\n")
 
 
+INSTALL_ID = "bench-4k"
+
+
+def install_layout(data, batch, ports):
+    """Lays the data set out under files/game as game version INSTALL_ID, the way
+    the game's hosts and the download mirror serve a version (symlinks into the
+    data set, so no byte is stored twice). Returns the paths, relative to files/,
+    of every file the install fetches."""
+    files = os.path.join(data, "files")
+    game = os.path.join(files, "game")
+    shutil.rmtree(game, ignore_errors=True)
+    fetched = []
+
+    def place(rel):
+        path = os.path.join(game, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        fetched.append("game/" + rel)
+        return path
+
+    def link(target, rel):
+        os.symlink(os.path.join(files, target), place(rel))
+
+    def write(rel, body):
+        with open(place(rel), "wb") as f:
+            f.write(body)
+
+    origin = f"http://127.0.0.1:{ports['data']}/game"
+    libraries, objects, client = [], {}, None
+    for rel, size, sha1 in batch:
+        if rel.startswith("objects/"):
+            link(rel, f"assets/{sha1[:2]}/{sha1}")
+            objects["bench/" + os.path.basename(rel)] = {"hash": sha1, "size": size}
+        elif rel.startswith("libraries/"):
+            name = os.path.splitext(os.path.basename(rel))[0]
+            path = f"bench/{name}/1.0/{name}-1.0.jar"
+            link(rel, "maven/" + path)
+            libraries.append({"name": f"bench:{name}:1.0", "downloads": {"artifact": {
+                "path": path, "sha1": sha1, "size": size, "url": f"http://127.0.0.1:{ports['libraries']}/{path}"}}})
+        else:
+            link(rel, f"v1/objects/{sha1}/client.jar")
+            client = {"sha1": sha1, "size": size, "url": f"{origin}/v1/objects/{sha1}/client.jar"}
+    index = json.dumps({"objects": objects}).encode()
+    index_rel = f"v1/packages/{hashlib.sha1(index).hexdigest()}/{INSTALL_ID}.json"
+    write(index_rel, index)
+    version = {
+        "id": INSTALL_ID, "type": "release", "mainClass": "net.minecraft.client.main.Main",
+        "releaseTime": "2026-01-01T00:00:00+00:00", "assets": INSTALL_ID,
+        "assetIndex": {"id": INSTALL_ID, "sha1": hashlib.sha1(index).hexdigest(), "size": len(index),
+                       "totalSize": sum(o["size"] for o in objects.values()), "url": f"{origin}/{index_rel}"},
+        "downloads": {"client": client}, "libraries": libraries, "javaVersion": {"majorVersion": 17},
+    }
+    write(f"version/{INSTALL_ID}/json", json.dumps(version).encode())
+    return fetched
+
+
+def launcher_env(work, ports, game_dir):
+    """A private home for the launcher: its own settings (game folder) and an
+    endpoints file that sends every game host to the local nginx."""
+    home = os.path.join(work, "home")
+    config_dir = os.path.join(home, ".config", "VarnLauncher", "VarnLauncher")
+    os.makedirs(config_dir, exist_ok=True)
+    os.chmod(home, 0o700)
+    with open(os.path.join(config_dir, "config.json"), "w") as f:
+        json.dump({"gameDir": game_dir}, f)
+    endpoints = os.path.join(work, "endpoints.json")
+    with open(endpoints, "w") as f:
+        json.dump({
+            "gameMeta": f"http://127.0.0.1:{ports['data']}/game",
+            "gameData": f"http://127.0.0.1:{ports['data']}/game",
+            "gameAssets": f"http://127.0.0.1:{ports['assets']}",
+            "gameLibraries": f"http://127.0.0.1:{ports['libraries']}",
+            "bmclapi": f"http://127.0.0.1:{ports['mirror']}",
+        }, f)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_RUNTIME_DIR=home,
+               QT_QPA_PLATFORM="offscreen", DOSK_ENDPOINTS=endpoints)
+    for name in ("VOKLAUNCHER_DEBUG", "DOSK_SHOW_DEBUG"):
+        env.pop(name, None)
+    return env
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--warmup", type=int, default=1)
     parser.add_argument("--data", default="/tmp/varn-bench")
     parser.add_argument("--port", type=int, default=18931)
-    parser.add_argument("--only", choices=["batch", "big"])
+    parser.add_argument("--only", choices=["batch", "big", "install"])
     args = parser.parse_args()
 
     build = os.environ.get("VARN_BUILD_DIR", os.path.join(ROOT, "build"))
     dlbench = os.path.join(build, "bench", "dlbench")
-    if not os.path.exists(dlbench):
+    launcher = os.path.join(build, "src", "app", "VarnLauncher")
+    if not os.path.exists(dlbench) or not os.path.exists(launcher):
         sys.exit("build first: scripts/build")
     for tool in ("nginx", "curl", "aria2c"):
         if shutil.which(tool) is None:
@@ -118,19 +207,30 @@ def main():
     work = tempfile.mkdtemp(prefix="varn-bench-")
     dest = os.path.join(work, "dest")
     base = f"http://127.0.0.1:{args.port}"
-    nginx = start_nginx(os.path.join(args.data, "files"), args.port, work)
+    files = os.path.join(args.data, "files")
+    ports = {"data": args.port, "assets": args.port + 1, "libraries": args.port + 2, "mirror": args.port + 3}
+    install_files = install_layout(args.data, batch, ports)
+    game = os.path.join(files, "game")
+    nginx = start_nginx([(ports["data"], files), (ports["assets"], os.path.join(game, "assets")),
+                         (ports["libraries"], os.path.join(game, "maven")), (ports["mirror"], game)], work)
     curl_cfg = os.path.join(work, "curl.cfg")
     aria_in = os.path.join(work, "aria2.in")
+    install_cfg = os.path.join(work, "install.cfg")
     curl_config(batch, base, dest, curl_cfg)
     aria2_input(batch, base, dest, aria_in)
+    curl_config([(rel, 0, "") for rel in install_files], base, dest, install_cfg)
+    game_dir = os.path.join(dest, "minecraft")
+    marker = os.path.join(game_dir, "versions", INSTALL_ID, "vok_installed.json")
+    env = launcher_env(work, ports, game_dir)
     big_dest = os.path.join(dest, "big", "1g.bin")
     quiet_aria = ["-q", "--allow-overwrite=true", "--auto-file-renaming=false"]
 
+    curl_parallel = ["curl", "--parallel", "--parallel-max", "32", "--no-progress-meter", "-sSf", "--create-dirs"]
     cases = []
     if args.only in (None, "batch"):
         cases += [
             ("batch", "launcher", [dlbench, "batch", os.path.join(args.data, "batch.manifest"), base, dest, "32"]),
-            ("batch", "curl", ["curl", "--parallel", "--parallel-max", "32", "--no-progress-meter", "-sSf", "--create-dirs", "-K", curl_cfg]),
+            ("batch", "curl", curl_parallel + ["-K", curl_cfg]),
             ("batch", "aria2c", ["aria2c", "-j", "32", "--check-integrity=true", "-i", aria_in] + quiet_aria),
         ]
     if args.only in (None, "big"):
@@ -139,6 +239,13 @@ def main():
             ("big", "curl", ["curl", "-sSf", "--create-dirs", "-o", big_dest, f"{base}/{big_rel}"]),
             ("big", "aria2c", ["aria2c", "-x", "16", "-s", "16", "-d", os.path.dirname(big_dest), "-o", "1g.bin",
                                f"{base}/{big_rel}"] + quiet_aria),
+        ]
+    if args.only in (None, "install"):
+        print(f"install: {len(install_files)} files ({INSTALL_ID}: version JSON, asset index, client, "
+              f"libraries, asset objects)")
+        cases += [
+            ("install", "launcher", [launcher, "--install", INSTALL_ID]),
+            ("install", "curl", curl_parallel + ["-K", install_cfg]),
         ]
 
     # Each tool runs its measured runs back to back after one unmeasured warm-up
@@ -149,6 +256,7 @@ def main():
     results = {}
     try:
         for group, tool, cmd in cases:
+            is_install = group == "install" and tool == "launcher"
             slow = group == "batch" and tool == "aria2c"
             warmups = 0 if slow else args.warmup
             runs = 1 if slow else args.runs
@@ -156,10 +264,12 @@ def main():
                 shutil.rmtree(dest, ignore_errors=True)
                 os.makedirs(os.path.dirname(big_dest), exist_ok=True)
                 subprocess.run(["sync"])
-                wall, cpu, rss, code = measure(cmd)
+                wall, cpu, rss, code = measure(cmd, env if is_install else None)
                 label = "warm-up" if run < warmups else f"run {run - warmups + 1}"
-                print(f"  {label:<8}{group + '/' + tool:<16}{wall:7.2f} s wall {cpu:7.2f} s cpu"
-                      + (f"  exit {code}" if code != 0 else ""), file=sys.stderr)
+                print(f"  {label:<8}{group + '/' + tool:<16}{wall:7.2f} s wall {cpu:7.2f} s cpu", file=sys.stderr)
+                # A run that failed measured nothing worth a figure.
+                if code != 0 or (is_install and not os.path.exists(marker)):
+                    sys.exit(f"{group}/{tool} failed (exit {code})")
                 if run >= warmups:
                     results.setdefault((group, tool), []).append((wall, cpu, rss))
     finally:
@@ -173,12 +283,13 @@ def main():
         med[(group, tool)] = tuple(statistics.median(s[i] for s in samples) for i in range(3))
         wall, cpu, rss = med[(group, tool)]
         print(f"{group + '/' + tool:<16}{wall:>9.2f}{cpu:>9.2f}{rss:>10.0f}")
-    for group in ("batch", "big"):
+    for group in ("batch", "big", "install"):
         if (group, "launcher") not in med:
             continue
         mine = med[(group, "launcher")][0]
         for other in ("curl", "aria2c"):
-            print(f"{group}: launcher/{other} wall = {mine / med[(group, other)][0]:.2f}")
+            if (group, other) in med:
+                print(f"{group}: launcher/{other} wall = {mine / med[(group, other)][0]:.2f}")
 
 
 if __name__ == "__main__":
