@@ -3,6 +3,7 @@
 #include "download/Digest.h"
 #include "download/FileIo.h"
 #include "download/Ticker.h"
+#include "download/WorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <exception>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace vokhttp {
@@ -215,29 +215,19 @@ bool DownloadTask::run()
     const int wanted = std::max(1, std::min(options.connections, int(ranges.size())));
     const int units = takeConnectionUnits(wanted);
     workerCount = std::max(1, units);
-    // The calling thread would only wait in the join, so it runs one worker
-    // itself: a one-connection download starts no thread at all, and its
-    // thread's libcurl handle (and open connection) serves the next file too.
-    std::vector<std::thread> workers;
-    for (int i = 1; i < workerCount; ++i) {
-        try {
-            workers.emplace_back([this] { runWorkerGuarded(); });
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "thread spawn failed: %s\n", e.what());
-            break;
-        } catch (...) {
-            std::fprintf(stderr, "thread spawn failed: unknown\n");
-            break;
-        }
-    }
+    // Decided before any worker runs: completed ranges move the follower's frontier.
+    WorkerGroup follower;
+    m_following = options.verifyHash && m_ranged && totalSize >= kFollowDigestFrom &&
+                  follower.run([this] { followDigest(); }); // else hashed after the download
 
-    std::thread follower;
-    if (options.verifyHash && m_ranged && totalSize >= kFollowDigestFrom) {
-        try {
-            m_following = true;
-            follower = std::thread([this] { followDigest(); });
-        } catch (const std::exception&) {
-            m_following = false; // hashed after the download instead
+    // The calling thread would only wait in the join, so it runs one worker
+    // itself: a one-connection download hands nothing to the pool, and its
+    // thread's libcurl handle (and open connection) serves the next file too.
+    WorkerGroup workers;
+    for (int i = 1; i < workerCount; ++i) {
+        if (!workers.run([this] { runWorkerGuarded(); })) {
+            std::fprintf(stderr, "no thread for a segment worker\n");
+            break;
         }
     }
 
@@ -245,11 +235,10 @@ bool DownloadTask::run()
     {
         const TickerSubscription reports(options.progressIntervalMs, [this] { progressTick(); });
         runWorkerGuarded();
-        for (std::thread& worker : workers)
-            worker.join();
+        workers.join();
     }
     returnConnectionUnits(units);
-    if (follower.joinable()) {
+    if (m_following) {
         {
             std::lock_guard<std::mutex> lock(m_followLock);
             m_followStop = true;
