@@ -27,8 +27,9 @@ bool Digest::update(const void* data, size_t length)
 
 bool Digest::updateFrom(std::FILE* file, long long length)
 {
-    // One block per thread, kept: a batch hashes thousands of files.
-    constexpr size_t kBlock = 1048576;
+    // One block per thread, kept: a batch hashes thousands of files. Small
+    // enough that a thread's first use of it costs few page faults.
+    constexpr size_t kBlock = 131072;
     thread_local std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
     while (m_ok && length != 0) {
         const size_t want = length < 0 ? kBlock : size_t(std::min<long long>(length, kBlock));
@@ -66,6 +67,7 @@ std::string fileDigest(const std::string& path, const std::string& algorithm)
     std::FILE* file = fileio::openForReading(path);
     if (!file)
         return std::string();
+    std::setvbuf(file, nullptr, _IONBF, 0); // read straight into the block, no stdio copy
     Digest digest(algorithm);
     const bool ok = digest.updateFrom(file, -1);
     std::fclose(file);
