@@ -18,6 +18,7 @@ namespace vokhttp {
 namespace {
 
 constexpr std::int64_t kBufferSize = 262144;
+constexpr std::int64_t kDirectWrite = 65536;
 
 // The calling thread's libcurl handle, cleaned up when the thread ends.
 struct ThreadHandle
@@ -76,28 +77,27 @@ void parseRangeBounds(const std::string& lower, TransferContext& ctx)
     }
 }
 
+void writeOut(TransferContext& ctx, std::int64_t offset, const char* data, std::int64_t length)
+{
+    std::lock_guard<std::mutex> lock(ctx.file->lock);
+    std::int64_t done = 0;
+    while (done < length) {
+        const std::int64_t n = fileio::writeAt(ctx.file->fd, offset + done, data + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ctx.writeOk = false;
+            ctx.writeError = "disk write failed";
+            return;
+        }
+        done += n;
+    }
+}
+
 void flush(TransferContext& ctx)
 {
-    if (ctx.pending <= 0 || !ctx.file) {
-        ctx.pending = 0;
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(ctx.file->lock);
-        std::int64_t done = 0;
-        while (done < ctx.pending) {
-            const std::int64_t n =
-                fileio::writeAt(ctx.file->fd, ctx.bufferOffset + done, ctx.buffer.data() + done, ctx.pending - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ctx.writeOk = false;
-                ctx.writeError = "disk write failed";
-                break;
-            }
-            done += n;
-        }
-    }
+    if (ctx.pending > 0 && ctx.file)
+        writeOut(ctx, ctx.bufferOffset, ctx.buffer.data(), ctx.pending);
     ctx.pending = 0;
 }
 
@@ -217,9 +217,16 @@ size_t onWrite(char* data, size_t size, size_t count, void* context)
             ctx.overflow = true;
             return 0;
         }
-        if (ctx.buffer.size() < size_t(kBufferSize))
-            ctx.buffer.resize(size_t(kBufferSize));
         size_t copied = 0;
+        // A large piece with nothing gathered yet goes to the file as it is.
+        if (ctx.pending == 0 && n >= size_t(kDirectWrite)) {
+            writeOut(ctx, ctx.base + ctx.written, data, std::int64_t(n));
+            if (!ctx.writeOk)
+                return 0;
+            copied = n;
+        }
+        if (copied < n && ctx.buffer.size() < size_t(kBufferSize))
+            ctx.buffer.resize(size_t(kBufferSize));
         while (copied < n) {
             if (ctx.pending == 0)
                 ctx.bufferOffset = ctx.base + ctx.written + std::int64_t(copied);
