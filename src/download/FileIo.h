@@ -23,5 +23,8 @@ void close(int fd);
 std::FILE* openForReading(const std::string& path);
 // Deletes a file; errors are ignored.
 void remove(const std::string& path);
+// Puts `from` in the place of `to` in one step, replacing a file already
+// there (so `to` is never missing); false on failure.
+bool replace(const std::string& from, const std::string& to);
 
 } // namespace vokhttp::fileio

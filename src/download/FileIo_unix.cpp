@@ -40,4 +40,9 @@ void remove(const std::string& path)
     ::unlink(path.c_str());
 }
 
+bool replace(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 } // namespace vokhttp::fileio

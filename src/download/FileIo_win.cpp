@@ -76,4 +76,12 @@ void remove(const std::string& path)
         _wremove(wide.c_str());
 }
 
+bool replace(const std::string& from, const std::string& to)
+{
+    const std::wstring wideFrom = widen(from);
+    const std::wstring wideTo = widen(to);
+    return !wideFrom.empty() && !wideTo.empty() &&
+           MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 } // namespace vokhttp::fileio

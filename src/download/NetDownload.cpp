@@ -3,6 +3,7 @@
 #include "app/Endpoints.h"
 #include "app/FileCheck.h"
 #include "download/DownloadTask.h"
+#include "download/FileIo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -294,8 +295,7 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
             continue; // a 404 from the mirror moves on to the next source as well
         }
 
-        QFile::remove(dest);
-        if (QFile::rename(temp, dest)) {
+        if (vokhttp::fileio::replace(tempUtf8, dest.toUtf8().toStdString())) {
             (sha1.isEmpty() ? g_unverified : g_verified).fetch_add(1);
             if (error)
                 *error = QString();
