@@ -152,14 +152,15 @@ void DownloadQueue::postTaskProgress(int index, qint64 bytes)
     QMetaObject::invokeMethod(this, [this, index, bytes] { taskProgress(index, bytes); }, Qt::QueuedConnection);
 }
 
-void DownloadQueue::postTaskResult(int index, bool ok, const QString& text)
+void DownloadQueue::postOutcome(int index, bool ok, const QString& dest, const QString& text)
 {
-    QMetaObject::invokeMethod(this, [this, index, ok, text] { taskResult(index, ok, text); }, Qt::QueuedConnection);
-}
-
-void DownloadQueue::postJobDone(bool ok, const QString& dest, const QString& text)
-{
-    QMetaObject::invokeMethod(this, [this, ok, dest, text] { jobDone(ok, dest, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, ok, dest, text] {
+            taskResult(index, ok, text);
+            jobDone(ok, dest, text);
+        },
+        Qt::QueuedConnection);
 }
 
 void DownloadQueue::taskProgress(int index, qint64 bytes)

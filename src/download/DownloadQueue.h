@@ -80,8 +80,9 @@ public:
     void addNetworkBytes(qint64 bytes) { m_networkBytes.fetch_add(bytes); }
     qint64 networkBytes() const { return m_networkBytes.load(); }
     void postTaskProgress(int index, qint64 bytes);
-    void postTaskResult(int index, bool ok, const QString& text);
-    void postJobDone(bool ok, const QString& dest, const QString& text);
+    // The task's end and the job's outcome, in one event: a batch of thousands
+    // of small files wakes the receiving thread half as often.
+    void postOutcome(int index, bool ok, const QString& dest, const QString& text);
 
 signals:
     void progress(int finished, int total, qlonglong bytesDone, qlonglong bytesTotal);

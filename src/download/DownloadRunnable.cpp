@@ -52,8 +52,7 @@ void DownloadRunnable::report(bool ok, const QString& error)
 {
     if (m_reported.exchange(true))
         return;
-    m_owner->postTaskResult(m_index, ok, error);
-    m_owner->postJobDone(ok, m_dest, error);
+    m_owner->postOutcome(m_index, ok, m_dest, error);
 }
 
 std::function<void(qint64, qint64)> DownloadRunnable::progressHandler()
