@@ -53,8 +53,8 @@ void TestWorkerPool::everyJobGetsItsOwnThread()
     WorkerPool pool;
     {
         // Two idle threads first, so the second round mixes reused and new threads.
-        WorkerGroup warmUp(pool);
         Meeting pair(2);
+        WorkerGroup warmUp(pool); // joins before the meeting goes
         for (int i = 0; i < 2; ++i)
             QVERIFY(warmUp.run([&pair] { pair.arriveAndWait(); }));
     }
@@ -104,8 +104,8 @@ void TestWorkerPool::idleThreadsEndAndNewOnesStart()
 {
     WorkerPool pool(std::chrono::milliseconds(50));
     {
-        WorkerGroup group(pool);
         Meeting meeting(3);
+        WorkerGroup group(pool);
         for (int i = 0; i < 3; ++i)
             QVERIFY(group.run([&meeting] { meeting.arriveAndWait(); }));
     }
