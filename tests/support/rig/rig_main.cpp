@@ -18,8 +18,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const QStringList args = app.arguments();
+    // In the temporary folder unless a path is given: running the rig never leaves a file in the source tree.
     const QString file =
-        QFileInfo(args.size() > 1 ? args.at(1) : QDir::current().filePath("rig-endpoints.json")).absoluteFilePath();
+        QFileInfo(args.size() > 1 ? args.at(1) : QDir::temp().filePath("varn-rig-endpoints.json")).absoluteFilePath();
     if (!rig.writeEndpointsFile(file)) {
         std::fprintf(stderr, "game rig: cannot write %s\n", qPrintable(file));
         return 1;
