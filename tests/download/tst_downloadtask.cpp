@@ -40,6 +40,14 @@ Options sizedOptions(int connections, qint64 size)
     return o;
 }
 
+// The download checks its file against the digest of payload.
+void expectDigest(Options& o, const QByteArray& payload, QCryptographicHash::Algorithm method, const char* algorithm)
+{
+    o.verifyHash = true;
+    o.hashAlgorithm = algorithm;
+    o.expectedHash = QCryptographicHash::hash(payload, method).toHex().toStdString();
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -271,9 +279,7 @@ private slots:
         serveWithFirstFault(server, "/f", payload, [](TestHttpServer::Route& r) { r.dropAfterBytes = 100000; });
         Options o = sizedOptions(2, payload.size());
         o.fixedSegment = 524288;
-        o.verifyHash = true;
-        o.hashAlgorithm = "sha1";
-        o.expectedHash = QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex().toStdString();
+        expectDigest(o, payload, QCryptographicHash::Sha1, "sha1");
         DownloadTask task(server.url("/f").toStdString(), m_out.toStdString(), o, nullptr);
         QVERIFY2(task.run(), task.error.c_str());
         QCOMPARE(readFile(m_out), payload);
@@ -291,9 +297,7 @@ private slots:
         const QByteArray payload = testPayload(400000, 6);
         serveWithFirstFault(server, "/f", payload, [](TestHttpServer::Route& r) { r.dropAfterBytes = 150000; });
         Options o = sizedOptions(1, payload.size());
-        o.verifyHash = true;
-        o.hashAlgorithm = "sha1";
-        o.expectedHash = QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex().toStdString();
+        expectDigest(o, payload, QCryptographicHash::Sha1, "sha1");
         DownloadTask task(server.url("/f").toStdString(), m_out.toStdString(), o, nullptr);
         QVERIFY2(task.run(), task.error.c_str());
         QCOMPARE(readFile(m_out), payload);
@@ -361,9 +365,7 @@ private slots:
         Options o = sizedOptions(1, payload.size());
         o.lowSpeedTimeSec = 1;
         // The retry starts the body again, and so the digest taken on the way.
-        o.verifyHash = true;
-        o.hashAlgorithm = "md5";
-        o.expectedHash = QCryptographicHash::hash(payload, QCryptographicHash::Md5).toHex().toStdString();
+        expectDigest(o, payload, QCryptographicHash::Md5, "md5");
         DownloadTask task(server.url("/f").toStdString(), m_out.toStdString(), o, nullptr);
         QVERIFY2(task.run(), task.error.c_str());
         QCOMPARE(readFile(m_out), payload);
@@ -379,9 +381,7 @@ private slots:
         route.omitContentLength = true;
         server.setRoute("/f", route);
         Options o = quickOptions(8);
-        o.verifyHash = true;
-        o.hashAlgorithm = "sha1";
-        o.expectedHash = QCryptographicHash::hash(route.body, QCryptographicHash::Sha1).toHex().toStdString();
+        expectDigest(o, route.body, QCryptographicHash::Sha1, "sha1");
         DownloadTask task(server.url("/f").toStdString(), m_out.toStdString(), o, nullptr);
         QVERIFY2(task.run(), task.error.c_str());
         QCOMPARE(readFile(m_out), route.body);
