@@ -1,21 +1,12 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a subsystem that stands to its right in
-# the dependency order, or when an engine file (a LOGIC source of its
-# subsystem, or its header) includes widgets or the widget kit.
+# the dependency order or anything of the program (src/program, which stands
+# on top of everything and is not checked), or when an engine file (a LOGIC
+# source of its subsystem, or its header) includes widgets or the widget kit.
 set -u
 src="${1:?usage: check_layers.sh <src dir>}"
 order=(app ui/kit download versions seedmap gamedata accounts mods launch online ui/window)
 status=0
-
-# The program's own sources (main, the command-line actions and developer
-# modes) sit in app/ but may use every subsystem: they are listed in the
-# add_executable(VarnLauncher …) block of app/CMakeLists.txt.
-program_sources=" "
-if [ -f "$src/app/CMakeLists.txt" ]; then
-    for f in $(awk '/^add_executable\(VarnLauncher/{on=1;next} on && /^\)/{on=0} on{print $1}' "$src/app/CMakeLists.txt"); do
-        program_sources+="$src/app/$f $src/app/${f%.cpp}.h "
-    done
-fi
 
 # One pass per subsystem: every quoted include is mapped to the subsystem it
 # names and compared with the including file's own place in the order.
@@ -25,12 +16,17 @@ for own in "${!order[@]}"; do
     mapfile -d '' files < <(find "$src/$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
     [ ${#files[@]} -gt 0 ] || continue
     grep -HoE '^#include "[^"]+"' "${files[@]}" |
-        awk -v own="$own" -v dir="$dir" -v src="$src/" -v skip="$program_sources" -v order="${order[*]}" '
+        awk -v own="$own" -v dir="$dir" -v src="$src/" -v order="${order[*]}" '
             BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i - 1 }
             {
                 file = $0; sub(/:#include ".*$/, "", file)
-                if (index(skip, " " file " ")) next
                 inc = $0; sub(/^.*:#include "/, "", inc); sub(/"$/, "", inc)
+                if (inc ~ /^program\//) {
+                    f = file; sub("^" src, "", f)
+                    printf "layering: %s includes %s (no library may include the program)\n", f, inc
+                    bad = 1
+                    next
+                }
                 if (inc ~ /^ui\/(kit|window)\//) { split(inc, p, "/"); s = p[1] "/" p[2] }
                 else if (index(inc, "/")) s = substr(inc, 1, index(inc, "/") - 1)
                 else next

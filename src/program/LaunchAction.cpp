@@ -1,9 +1,9 @@
-#include "app/CommandLineActions.h"
+#include "program/CommandLineActions.h"
 
-#include "app/ActionLoop.h"
-#include "app/CommandLine.h"
+#include "program/ActionLoop.h"
+#include "program/CommandLine.h"
 #include "app/Config.h"
-#include "app/ConsoleOutput.h"
+#include "program/ConsoleOutput.h"
 #include "launch/GameLauncher.h"
 
 #include <QTimer>

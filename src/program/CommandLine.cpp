@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "program/CommandLine.h"
 
 CommandLine::CommandLine(const QStringList& arguments) : m_arguments(arguments) {}
 

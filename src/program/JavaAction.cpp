@@ -1,10 +1,10 @@
-#include "app/CommandLineActions.h"
+#include "program/CommandLineActions.h"
 
-#include "app/ActionLoop.h"
-#include "app/CommandLine.h"
-#include "app/ConsoleOutput.h"
+#include "program/ActionLoop.h"
+#include "program/CommandLine.h"
+#include "program/ConsoleOutput.h"
 #include "app/Format.h"
-#include "app/ProgressThrottle.h"
+#include "program/ProgressThrottle.h"
 #include "versions/JavaManager.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ProgressThrottle.h"
+#include "program/ProgressThrottle.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "app/DevModes.h"
+#include "program/DevModes.h"
 
-#include "app/ActionLoop.h"
-#include "app/CommandLine.h"
-#include "app/ConsoleOutput.h"
+#include "program/ActionLoop.h"
+#include "program/CommandLine.h"
+#include "program/ConsoleOutput.h"
 #include "app/Format.h"
 #include "app/Memory.h"
 #include "app/Zip.h"

@@ -1,7 +1,7 @@
-#include "app/CommandLineActions.h"
+#include "program/CommandLineActions.h"
 
-#include "app/CommandLine.h"
-#include "app/ConsoleOutput.h"
+#include "program/CommandLine.h"
+#include "program/ConsoleOutput.h"
 
 namespace {
 

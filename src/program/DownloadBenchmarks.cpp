@@ -1,8 +1,8 @@
-#include "app/DevModes.h"
+#include "program/DevModes.h"
 
-#include "app/CommandLine.h"
+#include "program/CommandLine.h"
 #include "app/Config.h"
-#include "app/ConsoleOutput.h"
+#include "program/ConsoleOutput.h"
 #include "download/DownloadCenter.h"
 #include "download/DownloadQueue.h"
 #include "download/NetDownload.h"

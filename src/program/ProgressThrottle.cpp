@@ -1,4 +1,4 @@
-#include "app/ProgressThrottle.h"
+#include "program/ProgressThrottle.h"
 
 ProgressThrottle::ProgressThrottle(qint64 step, qint64 reference) : m_step(step), m_reference(reference) {}
 

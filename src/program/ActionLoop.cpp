@@ -1,4 +1,4 @@
-#include "app/ActionLoop.h"
+#include "program/ActionLoop.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "app/ConsoleOutput.h"
+#include "program/ConsoleOutput.h"
 
 #include <cstdarg>
 

@@ -1,9 +1,9 @@
-#include "app/CommandLineActions.h"
+#include "program/CommandLineActions.h"
 
-#include "app/ActionLoop.h"
-#include "app/ConsoleOutput.h"
+#include "program/ActionLoop.h"
+#include "program/ConsoleOutput.h"
 #include "app/Format.h"
-#include "app/ProgressThrottle.h"
+#include "program/ProgressThrottle.h"
 #include "versions/VersionManager.h"
 
 #include <functional>
