@@ -4,6 +4,7 @@
 // A developer tool, not shipped.
 //   downloadwatch OUT_DIR
 
+#include "Capture.h"
 #include "TestHttpServer.h"
 
 #include "download/DownloadCenter.h"
@@ -21,14 +22,6 @@
 #include <memory>
 
 namespace {
-
-// The offscreen platform cannot fade windows; keep the output readable.
-void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
 
 // Serves `count` files of `size` bytes under prefix at `bytesPerSecond` each and queues them.
 void addFiles(TestHttpServer& server, DownloadQueue& queue, const QString& prefix, int count, int size,
@@ -48,24 +41,13 @@ void addFiles(TestHttpServer& server, DownloadQueue& queue, const QString& prefi
     }
 }
 
-bool save(QWidget& page, const QDir& out, const QString& name)
-{
-    const QString path = out.filePath(name);
-    if (!page.grab().save(path)) {
-        std::fprintf(stderr, "downloadwatch: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(gallery::quietMessages);
     QApplication app(argc, argv);
     if (app.arguments().size() < 2) {
         std::fprintf(stderr, "usage: downloadwatch OUT_DIR\n");
@@ -108,7 +90,7 @@ int main(int argc, char** argv)
         const qint64 total = center.totalBytes();
         if (!middleSaved && total > 0 && center.doneBytes() * 2 >= total && center.isActive()) {
             middleSaved = true;
-            if (!save(page, out, QStringLiteral("downloadpage-middle.png")))
+            if (!gallery::save(&page, out, QStringLiteral("downloadpage-middle.png")))
                 status = 1;
         }
     });
@@ -116,7 +98,7 @@ int main(int argc, char** argv)
         std::printf("batch finished, %d failed\n", failed);
         // Let the bars finish their glide before the last picture.
         QTimer::singleShot(900, &page, [&] {
-            if (!save(page, out, QStringLiteral("downloadpage-end.png")))
+            if (!gallery::save(&page, out, QStringLiteral("downloadpage-end.png")))
                 status = 1;
             app.exit(status);
         });
@@ -127,7 +109,7 @@ int main(int argc, char** argv)
     });
 
     QApplication::processEvents();
-    if (!save(page, out, QStringLiteral("downloadpage-empty.png")))
+    if (!gallery::save(&page, out, QStringLiteral("downloadpage-empty.png")))
         return 1;
     game.start(4);
     assets.start(6);

@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
 #include <QGridLayout>
@@ -141,21 +139,6 @@ void applyMarkedStates(QWidget* root)
         if (state.isValid())
             applyState(widget, State(state.toInt()));
     }
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(QWidget* widget, const QDir& out, const QString& fileName)
-{
-    const QString path = out.filePath(fileName);
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-    return saved;
 }
 
 } // namespace gallery

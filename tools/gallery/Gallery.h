@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Capture.h"
+
 #include <QString>
 #include <QVector>
 
@@ -40,10 +42,6 @@ QWidget* caption(const QString& text);
 void markState(QWidget* widget, State state);
 // Puts every marked widget under root into its state by sending it the events a user would cause.
 void applyMarkedStates(QWidget* root);
-// Runs the event loop for ms, so that the animations started meanwhile run to their end.
-void settle(int ms);
-// Grabs widget into out/<fileName> and reports it; false when the file could not be written.
-bool save(QWidget* widget, const QDir& out, const QString& fileName);
 
 } // namespace gallery
 

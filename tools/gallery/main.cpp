@@ -17,14 +17,6 @@
 
 namespace {
 
-// The offscreen platform cannot fade windows; every pop-in says so. Keep the output readable.
-void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
 bool render(const GallerySet& set, const QDir& out)
 {
     if (set.renderSelf)
@@ -47,7 +39,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(gallery::quietMessages);
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

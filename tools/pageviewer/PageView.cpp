@@ -1,0 +1,52 @@
+#include "PageView.h"
+
+#include "Capture.h"
+
+#include "app/Config.h"
+
+#include <QDir>
+#include <QSize>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+QVector<PageSet>& registry()
+{
+    static QVector<PageSet> sets;
+    return sets;
+}
+
+} // namespace
+
+namespace pageview {
+
+bool addSet(const PageSet& set)
+{
+    registry().append(set);
+    return true;
+}
+
+QVector<PageSet> sets()
+{
+    QVector<PageSet> sorted = registry();
+    std::sort(sorted.begin(), sorted.end(), [](const PageSet& a, const PageSet& b) { return a.name < b.name; });
+    return sorted;
+}
+
+QString gameDir()
+{
+    return Config::instance().gameDir;
+}
+
+bool shoot(QWidget* widget, const QSize& size, const QDir& out, const QString& fileName, int settleMs)
+{
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->resize(size);
+    widget->show();
+    gallery::settle(settleMs);
+    return gallery::save(widget, out, fileName);
+}
+
+} // namespace pageview
