@@ -56,7 +56,12 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("myMemory"), QStringLiteral("https://api.mymemory.translated.net")},
         {QStringLiteral("openai"), QStringLiteral("https://api.openai.com")},
         {QStringLiteral("signalServer"), QStringLiteral("https://ntfy.sh")},
-        {QStringLiteral("stun"), QStringLiteral("stun.l.google.com:19302")},
+        // Public STUN servers (host:port, no scheme), tried in this order.
+        {QStringLiteral("stun1"), QStringLiteral("stun.miwifi.com:3478")},
+        {QStringLiteral("stun2"), QStringLiteral("stun.chat.bilibili.com:3478")},
+        {QStringLiteral("stun3"), QStringLiteral("stun.cloudflare.com:3478")},
+        {QStringLiteral("stun4"), QStringLiteral("stun.l.google.com:19302")},
+        {QStringLiteral("stun5"), QStringLiteral("stun.nextcloud.com:3478")},
     };
     return table;
 }

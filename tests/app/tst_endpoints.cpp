@@ -19,7 +19,8 @@ private slots:
         const QStringList needed = {"gameMeta",  "gameAssets",  "gameLibraries", "gameNews", "bmclapi",
                                     "fabricMeta", "quiltMeta", "legacyFabricMeta", "forgeMaven", "neoforgeMaven",
                                     "liteloader", "modrinthApi", "msLogin", "xboxUserAuth", "xboxXsts",
-                                    "mcServices", "adoptium", "zulu", "liberica", "corretto", "signalServer", "stun"};
+                                    "mcServices", "adoptium", "zulu", "liberica", "corretto", "signalServer", "stun1",
+                                    "stun2", "stun3", "stun4", "stun5"};
         for (const QString& key : needed)
             QVERIFY2(!Endpoints::base(key).isEmpty(), qPrintable(key));
         QVERIFY(Endpoints::base("noSuchService").isEmpty());
