@@ -68,14 +68,23 @@ private:
         for (int i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const int colon = line.indexOf(':');
-            if (colon > 0)
-                m_request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            m_request.headers.insert(name.toLower(), value);
+            m_request.headerList.append(qMakePair(name, value));
         }
     }
 
     void answer()
     {
         const TestHttpServer::Route route = m_server->answerFor(m_request);
+        if (route.closeWithoutAnswer) {
+            m_finished = true;
+            m_socket->abort();
+            return;
+        }
         QByteArray head;
         int status = route.status;
         QByteArray body = route.body;

@@ -25,6 +25,7 @@ public:
         QByteArray target; // path with query, as sent
         QByteArray path;   // without query
         QHash<QByteArray, QByteArray> headers; // names in lower case
+        QList<QPair<QByteArray, QByteArray>> headerList; // names as sent, in arrival order
         QByteArray body;
     };
 
@@ -42,6 +43,7 @@ public:
         int bytesPerSecond = 0;        // throttle the body (0: as fast as possible)
         int failFirst = 0;             // answer the first N requests with failStatus
         int failStatus = 503;
+        bool closeWithoutAnswer = false; // hang up after reading the request, sending nothing
     };
 
     // Builds the answer for a request on the server thread (for POST bodies, query-dependent replies).
