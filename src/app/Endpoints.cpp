@@ -34,6 +34,8 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("modrinthApi"), QStringLiteral("https://api.modrinth.com")},
         {QStringLiteral("modrinthCdn"), QStringLiteral("https://cdn.modrinth.com")},
         {QStringLiteral("msLogin"), QStringLiteral("https://login.microsoftonline.com")},
+        // Microsoft's short-link page where a device code is typed in.
+        {QStringLiteral("msDeviceLink"), QStringLiteral("https://www.microsoft.com/link")},
         {QStringLiteral("xboxUserAuth"), QStringLiteral("https://user.auth.xboxlive.com")},
         {QStringLiteral("xboxXsts"), QStringLiteral("https://xsts.auth.xboxlive.com")},
         {QStringLiteral("mcServices"), QStringLiteral("https://api.minecraftservices.com")},
