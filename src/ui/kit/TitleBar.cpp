@@ -1,6 +1,7 @@
 #include "ui/kit/TitleBar.h"
 
 #include "ui/kit/BarBlock.h"
+#include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/LineIcon.h"
 
 #include <QHBoxLayout>
@@ -9,8 +10,6 @@
 #include <QPainterPath>
 
 namespace {
-
-bool g_navBlur = true;
 
 BarBlock* windowButton(int glyph, QWidget* parent)
 {
@@ -67,16 +66,6 @@ TitleBar::TitleBar(QWidget* parent)
     connect(minimizeButton, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
     connect(m_maximizeButton, &QAbstractButton::clicked, this, &TitleBar::maximizeClicked);
     connect(closeButton, &QAbstractButton::clicked, this, [this] { window()->close(); });
-}
-
-void TitleBar::setNavBlur(bool on)
-{
-    g_navBlur = on;
-}
-
-bool TitleBar::navBlur()
-{
-    return g_navBlur;
 }
 
 void TitleBar::setPlayerName(const QString& name)
@@ -138,7 +127,7 @@ void TitleBar::paintEvent(QPaintEvent*)
         p.setClipPath(clip);
     }
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(rect(), g_navBlur ? QColor(255, 255, 255, 112) : QColor(Qt::white));
+    p.fillRect(rect(), navBlurEnabled() ? QColor(255, 255, 255, 112) : QColor(Qt::white));
     p.fillRect(QRect(0, 0, width(), 1), Qt::white);
     p.fillRect(QRect(0, height() - 1, width(), 1), QColor(0xC9D5E8));
 }

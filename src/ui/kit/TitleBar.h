@@ -32,10 +32,6 @@ public:
     BarBlock* playerChip() const { return m_playerChip; }
     BarBlock* maximizeButton() const { return m_maximizeButton; }
 
-    // The process-wide copy of the translucent-navigation setting, which the
-    // main window keeps in step; while on, the bar is painted see-through.
-    static void setNavBlur(bool on);
-    static bool navBlur();
 
 signals:
     void playerClicked();
