@@ -40,21 +40,36 @@ for own in "${!order[@]}"; do
 done
 
 # Engine sources: the LOGIC lists of each subsystem's CMakeLists.txt, with the
-# platform pairs (<base>_unix.cpp / <base>_win.cpp) of its PLATFORM list.
+# platform pairs (<base>_unix.cpp / <base>_win.cpp) of its PLATFORM list. An
+# engine file may include the headers of other engine files (the window's own
+# logic sits under ui/window/ too), but nothing else of the widget folders.
+logic_lists=()
+engine_headers=" "
 while IFS= read -r -d '' cm; do
     dir=$(dirname "$cm")
     logic=$(awk '/^[[:space:]]*LOGIC[[:space:]]*$/{on=1;next} /^[[:space:]]*(WIDGETS|LOGIC_LIBS|WIDGET_LIBS)[[:space:]]*$/{on=0} /^\)/{on=0} on{print $1}' "$cm")
     for f in $logic; do
-        for candidate in "$dir/$f" "$dir/${f%.cpp}.h" "$dir/${f%.cpp}_unix.cpp" "$dir/${f%.cpp}_win.cpp"; do
-            [ -f "$candidate" ] || continue
-            if grep -nE '^#include [<"](QtWidgets/|QWidget|QApplication|QDialog|QLabel|QPushButton|QMainWindow|QMessageBox|ui/kit/|ui/window/)' "$candidate" >/dev/null; then
-                echo "layering: engine file ${candidate#$src/} includes widgets:"
-                grep -nE '^#include [<"](QtWidgets/|QWidget|QApplication|QDialog|QLabel|QPushButton|QMainWindow|QMessageBox|ui/kit/|ui/window/)' "$candidate"
-                status=1
-            fi
-        done
+        logic_lists+=("$dir/$f")
+        header="$dir/${f%.cpp}.h"
+        engine_headers+="${header#$src/} "
     done
 done < <(find "$src" -name CMakeLists.txt -print0)
+
+widget_include='^#include [<"](QtWidgets/|QWidget|QApplication|QDialog|QLabel|QPushButton|QMainWindow|QMessageBox|ui/kit/|ui/window/)'
+for f in "${logic_lists[@]}"; do
+    for candidate in "$f" "${f%.cpp}.h" "${f%.cpp}_unix.cpp" "${f%.cpp}_win.cpp"; do
+        [ -f "$candidate" ] || continue
+        bad=$(grep -nE "$widget_include" "$candidate" | while IFS= read -r line; do
+            inc=${line#*\"}; inc=${inc%\"*}
+            case "$engine_headers" in *" $inc "*) ;; *) echo "$line" ;; esac
+        done)
+        if [ -n "$bad" ]; then
+            echo "layering: engine file ${candidate#$src/} includes widgets:"
+            echo "$bad"
+            status=1
+        fi
+    done
+done
 
 [ $status -eq 0 ] && echo "layering: ok"
 exit $status
