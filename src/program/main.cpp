@@ -5,7 +5,10 @@
 #include "program/DevModes.h"
 #include "app/FileCheck.h"
 #include "app/HostPlatform.h"
+#include "ui/kit/SplashWindow.h"
 #include "ui/kit/StartupLook.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/WindowGeometry.h"
 #include "versions/VersionInfo.h"
 
 #include <QApplication>
@@ -67,10 +70,32 @@ void chooseHeadlessPlatform(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-int runWindow()
+// The window path: the splash (when the setting asks for it) while the main window is built,
+// then the window, then the event loop until the window's close sequence ends it.
+int runWindow(const Config& config)
 {
-    say(stderr, "此版本尚不包含主窗口，请使用命令行操作。\n");
-    return 1;
+    SplashWindow* splash = nullptr;
+    if (config.splashAnim) {
+        splash = new SplashWindow(nullptr);
+        splash->show();
+        splash->raise();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    MainWindow window;
+    window.move(0, 0);
+    if (!splash) {
+        window.show();
+    } else {
+        window.hide();
+        QObject::connect(splash, &SplashWindow::finished, &window, &QWidget::show);
+        QObject::connect(splash, &SplashWindow::finished, splash, &QObject::deleteLater);
+        splash->start(windowGeometry::splashDurationMs(qgetenv("DOSK_SPLASH_MS")));
+        if (qEnvironmentVariableIsSet("DOSK_SHOW_DEBUG"))
+            say(stderr, "[splash] w.visible=%d splash.visible=%d\n", window.isVisible() ? 1 : 0,
+                splash->isVisible() ? 1 : 0);
+    }
+    return QApplication::exec();
 }
 
 } // namespace
@@ -110,5 +135,5 @@ int main(int argc, char* argv[])
         if (row.applies(args))
             return row.run(args);
     }
-    return runWindow();
+    return runWindow(config);
 }

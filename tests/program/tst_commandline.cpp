@@ -35,7 +35,8 @@ private slots:
     void showDebugTracesTheSettings();
     void startUpMigratesTheAccentInMemory_data();
     void startUpMigratesTheAccentInMemory();
-    void windowPathIsNotInThisBuild();
+    void windowPathShowsTheWindow_data();
+    void windowPathShowsTheWindow();
     void installsFromTheCatalogue();
     void failedInstallEndsWithOne();
     void javaDownloadsTheRuntime_data();
@@ -185,13 +186,39 @@ void TestCommandLine::startUpMigratesTheAccentInMemory()
     QCOMPARE(config.readAll(), written);
 }
 
-void TestCommandLine::windowPathIsNotInThisBuild()
+void TestCommandLine::windowPathShowsTheWindow_data()
 {
+    QTest::addColumn<bool>("splash");
+    QTest::addColumn<QString>("splashMs"); // "-": not set
+
+    QTest::newRow("no splash") << false << "-";
+    QTest::newRow("splash, default time") << true << "-";
+    QTest::newRow("splash, 0 ms") << true << "0";
+    QTest::newRow("splash, -5 ms") << true << "-5";
+    QTest::newRow("splash, a word") << true << "soon";
+    QTest::newRow("splash, 3000 ms") << true << "3000";
+}
+
+// Without an action the program shows the splash (when asked) and then the main window; it
+// runs until closed, so the test ends it once the window's first show is reported.
+void TestCommandLine::windowPathShowsTheWindow()
+{
+    QFETCH(bool, splash);
+    QFETCH(QString, splashMs);
     LauncherHome home;
-    const RunResult result = home.run({});
-    QCOMPARE(result.exitCode, 1);
-    QVERIFY(!result.err.isEmpty());
-    QCOMPARE(result.out, QString());
+    home.writeConfig({{QStringLiteral("splashAnim"), splash}});
+    QHash<QString, QString> env{{QStringLiteral("DOSK_SHOW_DEBUG"), QString()}};
+    if (splashMs != QLatin1String("-"))
+        env.insert(QStringLiteral("DOSK_SPLASH_MS"), splashMs);
+    const RunResult result = home.runUntil({}, env, QStringLiteral("[show] "));
+    QVERIFY2(!result.err.isEmpty(), "the main window was never shown");
+    const int splashLine = result.err.indexOf(QStringLiteral("[splash] w.visible=0 splash.visible=1\n"));
+    const int showLine = result.err.indexOf(QStringLiteral("[show] windowAnim=system geo=0,0 "));
+    QVERIFY2(showLine >= 0, qPrintable(result.err));
+    if (splash)
+        QVERIFY2(splashLine >= 0 && splashLine < showLine, qPrintable(result.err));
+    else
+        QVERIFY2(!result.err.contains(QStringLiteral("[splash]")), qPrintable(result.err));
 }
 
 void TestCommandLine::installsFromTheCatalogue()

@@ -1,6 +1,7 @@
 #include "LauncherHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -45,7 +46,7 @@ void LauncherHome::writeConfig(const QJsonObject& settings) const
     file.write(QJsonDocument(settings).toJson());
 }
 
-RunResult LauncherHome::run(const QStringList& arguments, const QHash<QString, QString>& extraEnv) const
+QProcessEnvironment LauncherHome::environment(const QHash<QString, QString>& extraEnv) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("VOKLAUNCHER_DEBUG"));
@@ -56,7 +57,12 @@ RunResult LauncherHome::run(const QStringList& arguments, const QHash<QString, Q
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
         env.insert(it.key(), it.value());
+    return env;
+}
 
+RunResult LauncherHome::run(const QStringList& arguments, const QHash<QString, QString>& extraEnv) const
+{
+    const QProcessEnvironment env = environment(extraEnv);
     QProcess process;
     process.setProcessEnvironment(env);
     QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
@@ -70,5 +76,31 @@ RunResult LauncherHome::run(const QStringList& arguments, const QHash<QString, Q
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+RunResult LauncherHome::runUntil(const QStringList& arguments, const QHash<QString, QString>& extraEnv,
+                                 const QString& marker) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(extraEnv));
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QStringLiteral(VARN_LAUNCHER_PATH), arguments);
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains(marker.toUtf8()) && process.state() != QProcess::NotRunning &&
+           clock.elapsed() < kRunTimeoutMs) {
+        process.waitForReadyRead(200);
+        err += process.readAllStandardError();
+    }
+    const bool seen = err.contains(marker.toUtf8());
+    process.kill();
+    process.waitForFinished();
+    err += process.readAllStandardError();
+    RunResult result;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    if (seen)
+        result.err = QString::fromUtf8(err);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,6 +36,14 @@ public:
     // running meanwhile, so servers inside the test answer it.
     RunResult run(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {}) const;
 
+    // Runs the launcher until its standard error holds marker, then ends it (SIGKILL) and
+    // returns what it printed; for the window path, which otherwise runs until closed.
+    // exitCode stays -1; err is empty when the marker never came.
+    RunResult runUntil(const QStringList& arguments, const QHash<QString, QString>& extraEnv,
+                       const QString& marker) const;
+
 private:
+    QProcessEnvironment environment(const QHash<QString, QString>& extraEnv) const;
+
     QTemporaryDir m_dir;
 };

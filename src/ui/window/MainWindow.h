@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ui/window/CardBackground.h"
+
+#include <QList>
+#include <QWidget>
+
+class DownloadPage;
+class EdgeHandle;
+class EdgeShadow;
+class NavButton;
+class PageHost;
+class PageSwap;
+class QFrame;
+class QLabel;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class TitleBar;
+
+// The launcher's one top-level window: frameless and translucent, it paints its own card,
+// shadow and background, and holds the title bar, the navigation buttons and the stack of
+// seven pages. switchPage is the only way the visible page changes.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(MainWindow)
+    Q_PROPERTY(double shadowGrow READ shadowGrow WRITE setShadowGrow)
+
+public:
+    // The page indices of the navigation, the shortcuts and switchPage.
+    enum Page { HomeIndex, VersionsIndex, ModsIndex, DownloadIndex, LanIndex, FilesIndex, MoreIndex, PageCount };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Shows page index (animated when the setting allows) and refreshes it once it is in place;
+    // an index outside the stack changes nothing.
+    void switchPage(int index);
+    int currentPage() const;
+
+    double shadowGrow() const { return m_shadowGrow; }
+    // Clamped to 0..1; repaints only the four margin bands.
+    void setShadowGrow(double value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class MainWindowTest;
+
+    void buildUi();
+    void buildNavigation();
+    void buildPages();
+    void wirePages();
+    void buildEdgeHandles();
+    void refreshCurrentPage();
+    void layoutNavRail();
+    void styleNavRail();
+    void applySettings();
+    void onSwapFinished();
+    void copyLookSwitches();
+
+    void rebuildBackground(bool force);
+    QRect frostRect() const;
+    void placeShadows();
+    void playEntrance();
+    void placeEdgeHandles();
+    void updateWindowState();
+    void runFirstShowHooks();
+
+    int margin() const;
+    QPixmap grabPage(QWidget* page) const;
+
+    TitleBar* m_titleBar = nullptr;
+    QStackedWidget* m_pageStack = nullptr;
+    QList<NavButton*> m_navButtons;
+    DownloadPage* m_downloadPage = nullptr;
+    QLabel* m_tourLabel = nullptr;
+    QWidget* m_card = nullptr;
+    PageSwap* m_pageSwap = nullptr;
+    double m_shadowGrow = 1.0;
+    QList<EdgeHandle*> m_edgeHandles;
+    QWidget* m_body = nullptr;
+    QFrame* m_navRail = nullptr;
+    QVBoxLayout* m_railLayout = nullptr;
+    EdgeShadow* m_topShadow = nullptr;
+    EdgeShadow* m_railShadow = nullptr;
+    QList<PageHost*> m_pageHosts;
+    QString m_tabPosition;
+    bool m_narrow = false;
+    CardBackground m_background;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+    bool m_entrancePlayed = false;
+    bool m_modsDirty = false;
+    QTimer* m_refreshTimer = nullptr;
+    bool m_maximized = false;
+};

@@ -1,0 +1,225 @@
+#include "app/Config.h"
+#include "ui/kit/ChromeSwitches.h"
+#include "ui/kit/EdgeHandle.h"
+#include "ui/kit/EdgeShadow.h"
+#include "ui/kit/NavButton.h"
+#include "ui/kit/PageSwap.h"
+#include "ui/kit/TitleBar.h"
+#include "ui/window/MainWindow.h"
+
+#include <QFrame>
+#include <QLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+// Reaches into the window the way its own slots do.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void switchesWithoutAnimation_data();
+    void switchesWithoutAnimation();
+    void secondSwitchStartsFromTheFirstTarget();
+    void ctrlFourShowsTheDownloadPage();
+    void narrowWindowsUseTheLeftRail();
+    void tabPositionFollowsTheSettings();
+    void maximisingDropsTheMargin();
+    void shadowStripsFollowTheSwitch();
+    void closeWithoutAnimationsEndsAtOnce();
+    void secondCloseDuringTheFadeClosesAtOnce();
+
+private:
+    std::unique_ptr<MainWindow> makeWindow(int width = 1200);
+    static int checkedButton(const MainWindow& window);
+
+    Config m_saved;
+};
+
+void MainWindowTest::init()
+{
+    m_saved = Config::instance();
+    Config::instance().animations = false;
+    Config::instance().tabPosition = QStringLiteral("top");
+}
+
+void MainWindowTest::cleanup()
+{
+    Config::instance() = m_saved;
+}
+
+std::unique_ptr<MainWindow> MainWindowTest::makeWindow(int width)
+{
+    auto window = std::make_unique<MainWindow>();
+    window->resize(width, 780);
+    window->show();
+    QTest::qWait(0);
+    return window;
+}
+
+int MainWindowTest::checkedButton(const MainWindow& window)
+{
+    int checked = -1;
+    for (int i = 0; i < window.m_navButtons.size(); ++i) {
+        if (window.m_navButtons.at(i)->isChecked()) {
+            if (checked != -1)
+                return -2; // more than one
+            checked = i;
+        }
+    }
+    return checked;
+}
+
+void MainWindowTest::switchesWithoutAnimation_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("the page already shown") << 0 << 0;
+    QTest::newRow("download page") << 3 << 3;
+    QTest::newRow("last page") << 6 << 6;
+    QTest::newRow("below the range") << -1 << 0;
+    QTest::newRow("past the range") << 7 << 0;
+}
+
+void MainWindowTest::switchesWithoutAnimation()
+{
+    QFETCH(int, index);
+    QFETCH(int, shown);
+    auto window = makeWindow();
+    window->switchPage(index);
+    QCOMPARE(window->currentPage(), shown);
+    QCOMPARE(checkedButton(*window), shown);
+    QVERIFY(!window->m_pageSwap->isRunning());
+    const bool inRange = index >= 0 && index < MainWindow::PageCount;
+    QCOMPARE(window->m_refreshTimer != nullptr, inRange);
+    if (inRange) {
+        QCOMPARE(window->m_refreshTimer->interval(), 0);
+        QVERIFY(window->m_refreshTimer->isActive());
+    }
+}
+
+void MainWindowTest::secondSwitchStartsFromTheFirstTarget()
+{
+    Config::instance().animations = true;
+    auto window = makeWindow();
+    window->switchPage(3);
+    QVERIFY(window->m_pageSwap->isRunning());
+    QCOMPARE(window->m_refreshTimer->interval(), 340);
+    const qint64 firstTarget = window->m_pageSwap->toPixmap().cacheKey();
+    QVERIFY(firstTarget != 0);
+
+    QSignalSpy finished(window->m_pageSwap, &PageSwap::finished);
+    window->switchPage(5);
+    // The first transition was cut short and the second one runs towards page 5.
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(window->m_pageSwap->isRunning());
+    QCOMPARE(window->currentPage(), 5);
+    QCOMPARE(checkedButton(*window), 5);
+    QVERIFY(window->m_refreshTimer->isActive());
+    QVERIFY(finished.wait(2000));
+    QVERIFY(window->m_pageStack->updatesEnabled());
+}
+
+void MainWindowTest::ctrlFourShowsTheDownloadPage()
+{
+    auto window = makeWindow();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(window->currentPage(), 3);
+    QVERIFY(window->findChild<NavButton*>(QStringLiteral("tab3"))->isChecked());
+}
+
+void MainWindowTest::narrowWindowsUseTheLeftRail()
+{
+    auto window = makeWindow(939);
+    QVERIFY(window->m_navRail && window->m_navRail->isVisible());
+    QCOMPARE(window->m_navRail->width(), 62);
+    for (NavButton* button : qAsConst(window->m_navButtons))
+        QVERIFY(button->isCompact());
+
+    window->resize(940, 780);
+    QVERIFY(!window->m_navRail->isVisible());
+    for (NavButton* button : qAsConst(window->m_navButtons)) {
+        QVERIFY(!button->isCompact());
+        QCOMPARE(button->parentWidget(), window->m_titleBar);
+    }
+}
+
+void MainWindowTest::tabPositionFollowsTheSettings()
+{
+    auto window = makeWindow();
+    QVERIFY(!window->m_navRail);
+    Config::instance().tabPosition = QStringLiteral("left");
+    window->applySettings();
+    QVERIFY(window->m_navRail && window->m_navRail->isVisible());
+    QCOMPARE(window->m_navButtons.first()->parentWidget(), window->m_navRail);
+    Config::instance().tabPosition = QStringLiteral("top");
+    window->applySettings();
+    QVERIFY(!window->m_navRail->isVisible());
+}
+
+void MainWindowTest::maximisingDropsTheMargin()
+{
+    auto window = makeWindow();
+    QCOMPARE(window->layout()->contentsMargins(), QMargins(10, 10, 10, 10));
+    QCOMPARE(window->m_titleBar->cornerRadius(), 22);
+
+    window->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(window->m_maximized);
+    QCOMPARE(window->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    QCOMPARE(window->m_titleBar->cornerRadius(), 0);
+    QCOMPARE(window->m_edgeHandles.first()->geometry().topLeft(), QPoint(0, 0));
+
+    window->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY(!window->m_maximized);
+    QCOMPARE(window->layout()->contentsMargins(), QMargins(10, 10, 10, 10));
+    QCOMPARE(window->m_titleBar->cornerRadius(), 22);
+}
+
+void MainWindowTest::shadowStripsFollowTheSwitch()
+{
+    Config::instance().tabPosition = QStringLiteral("left");
+    auto window = makeWindow();
+    window->placeShadows();
+    QVERIFY(window->m_topShadow->isVisible());
+    QVERIFY(window->m_railShadow->isVisible());
+    QCOMPARE(window->m_railShadow->width(), 18);
+    QCOMPARE(window->m_railShadow->height(), window->m_navRail->height() - 4);
+
+    Config::instance().shadows = false;
+    window->applySettings();
+    QVERIFY(!shadowsEnabled());
+    QVERIFY(!window->m_topShadow->isVisible());
+    QVERIFY(!window->m_railShadow->isVisible());
+    Config::instance().shadows = true;
+    window->applySettings();
+}
+
+void MainWindowTest::closeWithoutAnimationsEndsAtOnce()
+{
+    auto window = makeWindow();
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+}
+
+void MainWindowTest::secondCloseDuringTheFadeClosesAtOnce()
+{
+    Config::instance().animations = true;
+    auto window = makeWindow();
+    QVERIFY(!window->close()); // the fade runs; the window stays meanwhile
+    QVERIFY(window->m_closing);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
