@@ -21,6 +21,9 @@ public:
     void setContentSize(int width, int height);
     // Lets the user resize the window by a grip in the card's bottom-right corner.
     void setResizable(bool on);
+    // The shadow band around the card and the card's corner radius, in px.
+    int shadowMargin() const { return m_shadow; }
+    int cornerRadius() const { return m_radius; }
 
 protected:
     bool event(QEvent* event) override;
