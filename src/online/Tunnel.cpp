@@ -1,0 +1,469 @@
+#include "online/Tunnel.h"
+
+#include "online/StunDiscovery.h"
+#include "online/TunnelDatagram.h"
+#include "online/TunnelStream.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtEndian>
+
+namespace {
+
+const int kTickMs = 20;
+const int kReorderSlots = 512;
+const int kMaxRetransmits = 40;
+
+const char kTextReady[] = "UDP 端口 %1 已就绪";
+const char kTextPunching[] = "正在穿透 NAT（目标 %1）";
+const char kTextConnected[] = "已通过 UDP 打洞直连（%1）";
+const char kTextClosed[] = "已断开";
+const char kTextPeerClosed[] = "对方已关闭房间";
+const char kTextPunchTimeout[] = "打洞超时：双方网络均为对称 NAT，建议开启 UPnP 或改用中继";
+const char kTextRetransmit[] = "链路质量过差，已停止重传";
+const char kTextSilence[] = "对端长时间无响应，连接已中断";
+
+bool sameEndpoint(const QHostAddress& a, quint16 aPort, const QHostAddress& b, quint16 bPort)
+{
+    return aPort == bPort && a.isEqual(b, QHostAddress::TolerantConversion);
+}
+
+} // namespace
+
+Tunnel::Tunnel(QObject* parent)
+    : QObject(parent), m_stun(new StunDiscovery(this)), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    qRegisterMetaType<QHostAddress>("QHostAddress");
+    m_tick = new QTimer(this);
+    m_tick->setInterval(kTickMs);
+    connect(m_tick, &QTimer::timeout, this, &Tunnel::onTick);
+    connect(m_stun, &StunDiscovery::mapped, this, [this](const QHostAddress& address, quint16 port) {
+        publicAddress = address;
+        publicPort = port;
+    });
+    connect(m_stun, &StunDiscovery::finished, this, [this] { emit natReady(publicAddress, publicPort); });
+}
+
+Tunnel::~Tunnel()
+{
+    // Closing emits nothing a half-destroyed owner could receive.
+    blockSignals(true);
+    close();
+}
+
+void Tunnel::setPunchTiming(int intervalMs, int limitMs)
+{
+    m_punchIntervalMs = intervalMs;
+    m_punchLimitMs = limitMs;
+}
+
+void Tunnel::setStunServers(const QStringList& servers)
+{
+    m_stun->setServers(servers);
+}
+
+void Tunnel::setStunWaitMs(int ms)
+{
+    m_stun->setWaitMs(ms);
+}
+
+int Tunnel::retransmitWaitMs(int k)
+{
+    return qMin(200 + 150 * k, 1500);
+}
+
+bool Tunnel::open(int role, quint16 port, QString* error)
+{
+    close();
+    m_hasPeer = false;
+    m_peerAddress.clear();
+    m_peerPort = 0;
+    m_candidates.clear();
+    m_token.clear();
+    m_role = role;
+
+    auto* socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+        if (error)
+            *error = QStringLiteral("无法绑定 UDP 端口：%1").arg(socket->errorString());
+        delete socket;
+        return false;
+    }
+    m_socket = socket;
+    publicAddress = QHostAddress(QHostAddress::LocalHost);
+    publicPort = m_socket->localPort();
+    connect(m_socket, &QUdpSocket::readyRead, this, &Tunnel::onDatagrams);
+    m_tick->start();
+    setState(0, QString::fromUtf8(kTextReady).arg(m_socket->localPort()));
+    m_stun->start(m_socket);
+    return true;
+}
+
+void Tunnel::queryStun()
+{
+    m_stun->query();
+}
+
+void Tunnel::onStunReply(const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort)
+{
+    m_stun->handleReply(datagram, sender, senderPort);
+}
+
+void Tunnel::connectPeer(const QHostAddress& address, quint16 port, const QByteArray& token)
+{
+    connectPeer(QList<PeerEndpoint>{PeerEndpoint{address, port}}, token);
+}
+
+void Tunnel::connectPeer(const QList<PeerEndpoint>& candidates, const QByteArray& token)
+{
+    if (!m_socket || candidates.isEmpty())
+        return;
+    // A live link is kept; a new attempt after a failure or a bye starts clean.
+    if (state == 2)
+        return;
+    if (state == 3 || state == 4)
+        closeAllStreams(false);
+
+    m_candidates = candidates;
+    m_hasPeer = true;
+    m_peerAddress = candidates.first().address;
+    m_peerPort = candidates.first().port;
+    m_token = token;
+    m_punchesSent = 0;
+    m_punchStart = now();
+    resetLink();
+
+    if (m_role == 1)
+        openForwardServer();
+    setState(1, QString::fromUtf8(kTextPunching).arg(peerString()));
+    m_lastAccepted = now();
+    sendPunches();
+}
+
+void Tunnel::resetLink()
+{
+    m_nextExpected = 0;
+    m_nextSequence = 0;
+    m_highestAck = 0;
+    m_unacked.clear();
+    m_reorder.clear();
+}
+
+void Tunnel::close()
+{
+    m_tick->stop();
+    m_stun->stop();
+    if (m_socket && m_peerPort != 0 && state == 2)
+        sendPacket(tunnel::Bye, 0, QByteArray());
+    closeAllStreams(true);
+    closeForwardServer();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->close();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    m_unacked.clear();
+    m_reorder.clear();
+    forwardPort = 0;
+    if (state != 0)
+        setState(4, QString::fromUtf8(kTextClosed));
+}
+
+quint16 Tunnel::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+void Tunnel::setPublicEndpoint(const QHostAddress& address, quint16 port)
+{
+    if (port == 0)
+        return;
+    publicPort = port;
+    if (!address.isNull())
+        publicAddress = address;
+}
+
+QString Tunnel::peerString() const
+{
+    if (m_peerPort == 0)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2").arg(m_peerAddress.toString()).arg(m_peerPort);
+}
+
+void Tunnel::setState(int newState, const QString& text)
+{
+    state = newState;
+    stateText = text;
+    emit stateChanged(newState, text);
+}
+
+void Tunnel::fail(const QString& text)
+{
+    setState(3, text);
+    emit failed(text);
+}
+
+quint16 Tunnel::window() const
+{
+    return quint16(qMax(0, kReorderSlots - int(m_reorder.size())));
+}
+
+void Tunnel::writeDatagram(const QByteArray& datagram, bool simulateLoss)
+{
+    if (simulateLoss && lossPercent > 0 && int(QRandomGenerator::global()->bounded(100)) < lossPercent)
+        return;
+    m_socket->writeDatagram(datagram, m_peerAddress, m_peerPort);
+    m_bytesSent += qulonglong(datagram.size());
+    ++m_datagramsSent;
+}
+
+void Tunnel::sendPacket(int type, quint8 stream, const QByteArray& payload)
+{
+    if (!m_socket || m_peerPort == 0)
+        return;
+    tunnel::Packet packet;
+    packet.type = quint8(type);
+    packet.stream = stream;
+    packet.ack = m_nextExpected;
+    packet.window = window();
+    packet.payload = payload;
+    writeDatagram(tunnel::build(packet), true);
+}
+
+void Tunnel::sendData(quint8 stream, const QByteArray& payload)
+{
+    if (!m_socket || m_peerPort == 0)
+        return;
+    tunnel::Packet packet;
+    packet.type = tunnel::Data;
+    packet.stream = stream;
+    packet.sequence = m_nextSequence++;
+    packet.ack = m_nextExpected;
+    packet.window = window();
+    packet.payload = payload;
+    Unacked& entry = m_unacked[packet.sequence];
+    entry.datagram = tunnel::build(packet);
+    entry.sentAt = now();
+    entry.stream = stream;
+    m_maxUnacked = qMax(m_maxUnacked, int(m_unacked.size()));
+    writeDatagram(entry.datagram, true);
+}
+
+void Tunnel::sendAck()
+{
+    sendPacket(tunnel::Ack, 0, QByteArray());
+}
+
+// While punching, every candidate gets each punch.
+void Tunnel::sendPunches()
+{
+    if (!m_socket)
+        return;
+    tunnel::Packet packet;
+    packet.type = tunnel::Punch;
+    packet.ack = m_nextExpected;
+    packet.window = window();
+    packet.payload = m_token;
+    const QByteArray datagram = tunnel::build(packet);
+    for (const PeerEndpoint& candidate : qAsConst(m_candidates)) {
+        if (lossPercent > 0 && int(QRandomGenerator::global()->bounded(100)) < lossPercent)
+            continue;
+        m_socket->writeDatagram(datagram, candidate.address, candidate.port);
+        m_bytesSent += qulonglong(datagram.size());
+        ++m_datagramsSent;
+    }
+    ++m_punchesSent;
+}
+
+bool Tunnel::fromPeer(const QHostAddress& address, quint16 port) const
+{
+    return m_peerPort != 0 && sameEndpoint(address, port, m_peerAddress, m_peerPort);
+}
+
+bool Tunnel::isCandidate(const QHostAddress& address, quint16 port) const
+{
+    for (const PeerEndpoint& candidate : m_candidates) {
+        if (sameEndpoint(address, port, candidate.address, candidate.port))
+            return true;
+    }
+    return false;
+}
+
+void Tunnel::onDatagrams()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        const qint64 size = m_socket->pendingDatagramSize();
+        QByteArray datagram(int(qMax<qint64>(size, 0)), Qt::Uninitialized);
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = m_socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        if (read <= 0)
+            continue;
+        datagram.resize(int(read));
+        if (!tunnel::hasMagic(datagram)) {
+            onStunReply(datagram, sender, senderPort);
+            continue;
+        }
+        tunnel::Packet packet;
+        if (!tunnel::parse(datagram, &packet) || !m_hasPeer)
+            continue;
+
+        const bool tokenOk = packet.payload == m_token;
+        if (state == 1) {
+            // While punching only the token counts: a candidate, or a sender behind a
+            // port-changing NAT that nobody signalled, becomes the peer.
+            if ((packet.type != tunnel::Punch && packet.type != tunnel::PunchReply) || !tokenOk)
+                continue;
+            m_peerAddress = sender;
+            m_peerPort = senderPort;
+        } else if (state == 2) {
+            // Once connected the peer's endpoint is fixed.
+            if (!fromPeer(sender, senderPort))
+                continue;
+            if (packet.type == tunnel::Punch && !tokenOk)
+                continue;
+        } else {
+            continue;
+        }
+        m_lastAccepted = now();
+        onPacket(packet);
+    }
+}
+
+void Tunnel::becomeConnected()
+{
+    setState(2, QString::fromUtf8(kTextConnected).arg(peerString()));
+}
+
+void Tunnel::onPacket(const tunnel::Packet& packet)
+{
+    switch (packet.type) {
+    case tunnel::Punch:
+        sendPacket(tunnel::PunchReply, 0, m_token);
+        if (state == 1)
+            becomeConnected();
+        break;
+    case tunnel::PunchReply:
+        if (state == 1)
+            becomeConnected();
+        break;
+    case tunnel::Data:
+        onData(packet);
+        break;
+    case tunnel::Ack:
+        onAck(packet);
+        break;
+    case tunnel::StreamClosed:
+    case tunnel::StreamReset:
+        onPeerClosedStream(packet.stream);
+        break;
+    case tunnel::Ping:
+        sendPacket(tunnel::Pong, 0, packet.payload);
+        break;
+    case tunnel::Pong:
+        if (m_pingOutstanding != 0) {
+            m_rttMs = int(now() - m_pingOutstanding);
+            m_pingOutstanding = 0;
+        }
+        break;
+    case tunnel::Bye:
+        setState(4, QString::fromUtf8(kTextPeerClosed));
+        break;
+    default:
+        break;
+    }
+}
+
+void Tunnel::onData(const tunnel::Packet& packet)
+{
+    m_peerWindow = packet.window;
+    m_bytesReceived += qulonglong(packet.payload.size());
+    const quint32 s = packet.sequence;
+    if (s == m_nextExpected) {
+        deliver(packet.stream, packet.payload);
+        ++m_nextExpected;
+        for (auto it = m_reorder.find(m_nextExpected); it != m_reorder.end(); it = m_reorder.find(m_nextExpected)) {
+            const std::pair<quint8, QByteArray> entry = std::move(it->second);
+            m_reorder.erase(it);
+            deliver(entry.first, entry.second);
+            ++m_nextExpected;
+        }
+    } else if (s > m_nextExpected) {
+        auto existing = m_reorder.find(s);
+        if (existing != m_reorder.end())
+            existing->second = {packet.stream, packet.payload};
+        else if (int(m_reorder.size()) < kReorderSlots)
+            m_reorder.emplace(s, std::make_pair(packet.stream, packet.payload));
+    }
+    sendAck();
+}
+
+void Tunnel::onAck(const tunnel::Packet& packet)
+{
+    m_peerWindow = packet.window;
+    if (packet.ack <= m_highestAck)
+        return;
+    m_highestAck = packet.ack;
+    m_unacked.erase(m_unacked.begin(), m_unacked.lower_bound(packet.ack));
+}
+
+void Tunnel::retransmit()
+{
+    const qint64 t = now();
+    for (auto& [sequence, entry] : m_unacked) {
+        if (t - entry.sentAt < retransmitWaitMs(entry.retransmits))
+            continue;
+        if (m_socket && m_peerPort != 0) {
+            m_socket->writeDatagram(entry.datagram, m_peerAddress, m_peerPort);
+            m_bytesSent += qulonglong(entry.datagram.size());
+            ++m_datagramsSent;
+            ++m_retransmissions;
+        }
+        entry.sentAt = t;
+        if (++entry.retransmits > kMaxRetransmits) {
+            fail(QString::fromUtf8(kTextRetransmit));
+            return;
+        }
+    }
+}
+
+void Tunnel::onTick()
+{
+    if (!m_socket)
+        return;
+    const qint64 t = now();
+    if (state == 1) {
+        const qint64 elapsed = t - m_punchStart;
+        if (elapsed > m_punchLimitMs)
+            fail(QString::fromUtf8(kTextPunchTimeout));
+        else if (elapsed >= qint64(m_punchesSent) * m_punchIntervalMs)
+            sendPunches();
+        return;
+    }
+    if (state != 2)
+        return;
+
+    retransmit();
+    if (state != 2)
+        return;
+    if (t - m_lastAccepted > m_silenceLimitMs) {
+        fail(QString::fromUtf8(kTextSilence));
+        return;
+    }
+    if (t - m_lastPing > m_pingIntervalMs) {
+        QByteArray payload(4, Qt::Uninitialized);
+        qToLittleEndian<quint32>(quint32(t), payload.data());
+        sendPacket(tunnel::Ping, 0, payload);
+        m_lastPing = t;
+        m_pingOutstanding = t;
+    }
+    pumpLocalReads();
+    pumpStreams();
+    if (t - m_lastStats >= m_statsIntervalMs) {
+        m_lastStats = t;
+        emit stats(m_bytesSent, m_bytesReceived, m_rttMs);
+    }
+}

@@ -1,0 +1,439 @@
+#include "TunnelTestKit.h"
+
+#include "online/Stun.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+const QByteArray kToken("tok-8byt");
+
+QString stateNames(const QSignalSpy& spy)
+{
+    QStringList list;
+    for (const QList<QVariant>& args : spy)
+        list.append(args.at(0).toString());
+    return list.join(QLatin1Char(' '));
+}
+
+QByteArray word(quint32 value)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToLittleEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+class TunnelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void datagramLayout()
+    {
+        tunnel::Packet packet;
+        packet.type = tunnel::Data;
+        packet.stream = 7;
+        packet.sequence = 0x01020304;
+        packet.ack = 0x0A0B0C0D;
+        packet.window = 0x0200;
+        packet.payload = "hi";
+        const QByteArray datagram = tunnel::build(packet);
+        QCOMPARE(datagram.size(), 22);
+        QCOMPARE(datagram.left(18).toHex(' '), QByteArray("56 54 03 07 04 03 02 01 0d 0c 0b 0a 00 02 02 00 68 69"));
+        // zlib's CRC-32 of the 18 bytes before it, little-endian.
+        QCOMPARE(datagram.mid(18).toHex(), QByteArray("90051f5c"));
+        tunnel::Packet back;
+        QVERIFY(tunnel::parse(datagram, &back));
+        QCOMPARE(int(back.stream), 7);
+        QCOMPARE(back.sequence, 0x01020304u);
+        QCOMPARE(back.payload, QByteArray("hi"));
+    }
+
+    void receiveRules_data()
+    {
+        QTest::addColumn<bool>("givePeer");
+        QTest::addColumn<bool>("connectFirst");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("stateAfter");
+        QTest::addColumn<QString>("peerAfter");
+
+        QTest::newRow("no peer set: punch unanswered") << false << false << "candidate"
+                                                       << "punch" << false << 0 << "-";
+        QTest::newRow("wrong token from the peer's endpoint") << true << false << "candidate"
+                                                              << "wrong token" << false << 1 << "candidate";
+        QTest::newRow("length field n+1") << true << false << "candidate"
+                                          << "long length" << false << 1 << "candidate";
+        QTest::newRow("one CRC bit flipped") << true << false << "candidate"
+                                             << "crc flip" << false << 1 << "candidate";
+        QTest::newRow("data before the punch") << true << false << "candidate"
+                                               << "data" << false << 1 << "candidate";
+        QTest::newRow("punch reply from the candidate") << true << false << "candidate"
+                                                        << "punch reply" << false << 2 << "candidate";
+        QTest::newRow("right token from a stranger while punching") << true << false << "stranger"
+                                                                    << "punch" << true << 2 << "stranger";
+        QTest::newRow("right token from a stranger once connected") << true << true << "stranger"
+                                                                    << "punch" << false << 2 << "candidate";
+        QTest::newRow("punch from the peer once connected") << true << true << "candidate"
+                                                            << "punch" << true << 2 << "candidate";
+        QTest::newRow("data from the peer once connected") << true << true << "candidate"
+                                                           << "data" << true << 2 << "candidate";
+        QTest::newRow("data from a stranger once connected") << true << true << "stranger"
+                                                             << "data" << false << 2 << "candidate";
+        QTest::newRow("ping from the peer once connected") << true << true << "candidate"
+                                                           << "ping" << true << 2 << "candidate";
+    }
+    void receiveRules()
+    {
+        QFETCH(bool, givePeer);
+        QFETCH(bool, connectFirst);
+        QFETCH(QString, sender);
+        QFETCH(QString, kind);
+        QFETCH(bool, answered);
+        QFETCH(int, stateAfter);
+        QFETCH(QString, peerAfter);
+
+        Tunnel tunnel;
+        quietOpen(tunnel, 0);
+        tunnel.gamePort = 0; // data stays in the tunnel
+        RawPeer candidate;
+        RawPeer stranger;
+        const quint16 to = tunnel.localPort();
+        if (givePeer) {
+            tunnel.connectPeer(QHostAddress::LocalHost, candidate.port(), kToken);
+            QTRY_VERIFY(!candidate.ofType(tunnel::Punch).isEmpty());
+        }
+        if (connectFirst) {
+            candidate.send(tunnel::Punch, to, kToken);
+            QTRY_COMPARE(tunnel.state, 2);
+            QTRY_COMPARE(candidate.ofType(tunnel::PunchReply).size(), 1);
+            candidate.received.clear();
+        }
+
+        RawPeer& from = sender == "candidate" ? candidate : stranger;
+        tunnel::Packet packet;
+        packet.type = tunnel::Punch;
+        packet.payload = kToken;
+        if (kind == "wrong token")
+            packet.payload = "tok-9byt";
+        else if (kind == "data")
+            packet = tunnel::Packet{tunnel::Data, 1, 0, 0, 512, "x"};
+        else if (kind == "punch reply")
+            packet.type = tunnel::PunchReply;
+        else if (kind == "ping")
+            packet = tunnel::Packet{tunnel::Ping, 0, 0, 0, 512, word(42)};
+        QByteArray datagram = tunnel::build(packet);
+        if (kind == "long length")
+            datagram[14] = char(datagram.at(14) + 1);
+        else if (kind == "crc flip")
+            datagram[datagram.size() - 1] = char(datagram.at(datagram.size() - 1) ^ 0x01);
+        QSignalSpy arrived(&from.socket, &QUdpSocket::readyRead);
+        from.sendRaw(datagram, to);
+
+        if (answered) {
+            QTRY_VERIFY(from.answers() > 0);
+        } else {
+            // Punches keep coming to the candidate while punching; wait for a few.
+            const int punches = from.ofType(tunnel::Punch).size();
+            while (arrived.wait(300) && from.ofType(tunnel::Punch).size() < punches + 2) {
+            }
+            QCOMPARE(from.answers(), 0);
+        }
+        QCOMPARE(tunnel.state, stateAfter);
+        const quint16 peerPort = peerAfter == "candidate" ? candidate.port() : stranger.port();
+        QCOMPARE(tunnel.peerString(),
+                 peerAfter == "-" ? QStringLiteral("-") : QStringLiteral("127.0.0.1:%1").arg(peerPort));
+    }
+
+    void otherDatagramsGoToStun()
+    {
+        RawPeer server; // plays the STUN server on the tunnel's own socket
+        Tunnel tunnel;
+        tunnel.setStunServers({QStringLiteral("127.0.0.1:%1").arg(server.port())});
+        QSignalSpy nat(&tunnel, &Tunnel::natReady);
+        QList<QNetworkDatagram> requests;
+        QObject::disconnect(&server.socket, nullptr, nullptr, nullptr);
+        connect(&server.socket, &QUdpSocket::readyRead, [&] {
+            while (server.socket.hasPendingDatagrams())
+                requests.append(server.socket.receiveDatagram());
+        });
+        QVERIFY(tunnel.open(0, 0));
+        QCOMPARE(tunnel.publicAddress, QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(tunnel.publicPort, tunnel.localPort());
+        QTRY_COMPARE(requests.size(), 1);
+        QByteArray reply = QByteArray::fromHex("0101000C2112A442") + stun::transactionId(requests.first().data()) +
+                           QByteArray::fromHex("00200008000115B8EA12A447");
+        server.socket.writeDatagram(reply, requests.first().senderAddress(), quint16(requests.first().senderPort()));
+        QVERIFY(nat.wait());
+        QCOMPARE(nat.count(), 1);
+        QCOMPARE(tunnel.publicPort, quint16(0x15B8 ^ 0x2112));
+        QCOMPARE(tunnel.publicAddress, QHostAddress(0xEA12A447u ^ 0x2112A442u));
+    }
+
+    void twoTunnelsConnect()
+    {
+        Tunnel host;
+        Tunnel guest;
+        QSignalSpy hostStates(&host, &Tunnel::stateChanged);
+        QSignalSpy guestStates(&guest, &Tunnel::stateChanged);
+        quietOpen(host, 0);
+        quietOpen(guest, 1);
+        host.connectPeer(QHostAddress::LocalHost, guest.localPort(), kToken);
+        guest.connectPeer(QHostAddress::LocalHost, host.localPort(), kToken);
+        QTRY_COMPARE(host.state, 2);
+        QTRY_COMPARE(guest.state, 2);
+        QCOMPARE(stateNames(hostStates), QStringLiteral("0 1 2"));
+        QCOMPARE(stateNames(guestStates), QStringLiteral("0 1 2"));
+        for (const QSignalSpy* spy : {&hostStates, &guestStates}) {
+            for (const QList<QVariant>& args : *spy)
+                qInfo("%s: %d %s", spy == &hostStates ? "host" : "guest", args.at(0).toInt(),
+                      qPrintable(args.at(1).toString()));
+        }
+        QCOMPARE(host.stateText, QStringLiteral("已通过 UDP 打洞直连（127.0.0.1:%1）").arg(guest.localPort()));
+        QVERIFY(guest.forwardPort != 0);
+        QCOMPARE(host.forwardPort, quint16(0));
+        // Another connectPeer leaves the live link alone.
+        host.connectPeer(QHostAddress::LocalHost, 9, kToken);
+        QCOMPARE(host.state, 2);
+        QCOMPARE(host.peerString(), QStringLiteral("127.0.0.1:%1").arg(guest.localPort()));
+    }
+
+    void deliversInOrderAndAcknowledgesEverything()
+    {
+        GameServer game;
+        Tunnel tunnel;
+        quietOpen(tunnel, 0);
+        tunnel.gamePort = game.port();
+        RawPeer peer;
+        const quint16 to = tunnel.localPort();
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, to, kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        peer.received.clear();
+
+        const QList<QPair<quint32, QByteArray>> arrivals = {{0, "a"}, {2, "c"}, {3, "d"}, {1, "b"}, {1, "b"}};
+        for (const auto& [sequence, payload] : arrivals)
+            peer.send(tunnel::Data, to, payload, sequence, 1);
+        QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), 5);
+        QList<quint32> acks;
+        for (const tunnel::Packet& p : peer.ofType(tunnel::Ack))
+            acks.append(p.ack);
+        QCOMPARE(acks, (QList<quint32>{1, 1, 1, 4, 4}));
+        QTRY_COMPARE(game.all(), QByteArray("abcd"));
+        QCOMPARE(game.connections(), 1);
+        // The duplicate is counted but not delivered again.
+        QCOMPARE(tunnel.bytesReceived(), qulonglong(5));
+    }
+
+    void fullReorderStoreClosesTheWindow()
+    {
+        GameServer game;
+        Tunnel tunnel;
+        quietOpen(tunnel, 0);
+        tunnel.gamePort = game.port();
+        RawPeer peer;
+        const quint16 to = tunnel.localPort();
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, to, kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        peer.received.clear();
+
+        for (quint32 s = 1; s <= 513; ++s) {
+            peer.send(tunnel::Data, to, word(s), s, 1);
+            if (s % 64 == 0) // keep the socket buffers small
+                QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), int(s));
+        }
+        QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), 513);
+        QCOMPARE(int(peer.ofType(tunnel::Ack).at(511).window), 0);
+        QCOMPARE(int(peer.ofType(tunnel::Ack).at(0).window), 511);
+        peer.send(tunnel::Data, to, word(0), 0, 1);
+        QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), 514);
+        // 0..512 delivered; 513 was dropped and is still expected.
+        QCOMPARE(peer.ofType(tunnel::Ack).last().ack, 513u);
+        QCOMPARE(int(peer.ofType(tunnel::Ack).last().window), 512);
+        QTRY_COMPARE(game.all().size(), 513 * 4);
+    }
+
+    void lowerAckChangesOnlyTheWindow()
+    {
+        Tunnel tunnel;
+        quietOpen(tunnel, 1);
+        RawPeer peer;
+        const quint16 to = tunnel.localPort();
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, to, kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        for (int i = 0; i < 3; ++i)
+            tunnel.sendData(1, "x");
+        QCOMPARE(tunnel.unacknowledged(), 3);
+        peer.send(tunnel::Ack, to, {}, 0, 0, 2, 100);
+        QTRY_COMPARE(tunnel.unacknowledged(), 1);
+        QCOMPARE(int(tunnel.peerWindow()), 100);
+        peer.send(tunnel::Ack, to, {}, 0, 0, 1, 7);
+        QTRY_COMPARE(int(tunnel.peerWindow()), 7);
+        QCOMPARE(tunnel.unacknowledged(), 1);
+        // Acknowledgements riding on other types are not used.
+        peer.send(tunnel::Ping, to, word(1), 0, 0, 3, 9);
+        QTRY_VERIFY(!peer.ofType(tunnel::Pong).isEmpty());
+        QCOMPARE(tunnel.unacknowledged(), 1);
+    }
+
+    // The clock is the test's: each step of 10 ms runs one tick.
+    void retransmissionWaitsThenFails()
+    {
+        qint64 clock = 1000000;
+        Tunnel tunnel;
+        tunnel.setClock([&clock] { return clock; });
+        tunnel.setSilenceLimitMs(1000000);
+        quietOpen(tunnel, 1);
+        RawPeer peer;
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        QSignalSpy failed(&tunnel, &Tunnel::failed);
+        tunnel.sendData(1, "lost");
+        peer.socket.waitForReadyRead(1000);
+        peer.drain();
+        QCOMPARE(peer.ofType(tunnel::Data).size(), 1);
+
+        QList<qint64> waits;
+        qint64 last = clock;
+        for (int step = 0; step < 6000 && failed.isEmpty(); ++step) {
+            clock += 10;
+            tunnel.onTick();
+            const int before = peer.ofType(tunnel::Data).size();
+            while (peer.socket.hasPendingDatagrams())
+                peer.drain();
+            if (peer.ofType(tunnel::Data).size() > before) {
+                waits.append(clock - last);
+                last = clock;
+            }
+        }
+        QList<qint64> expected = {200, 350, 500, 650, 800, 950, 1100, 1250, 1400};
+        while (expected.size() < 41)
+            expected.append(1500);
+        QCOMPARE(waits, expected);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), QStringLiteral("链路质量过差，已停止重传"));
+        QCOMPARE(tunnel.state, 3);
+        QCOMPARE(tunnel.retransmissions(), qulonglong(41));
+        qInfo("retransmission waits: %s", qPrintable([&] {
+                  QStringList w;
+                  for (qint64 v : waits)
+                      w.append(QString::number(v));
+                  return w.join(',');
+              }()));
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("silence") << "silence"
+                                 << "对端长时间无响应，连接已中断";
+        QTest::newRow("punching without answer") << "punch"
+                                                 << "打洞超时：双方网络均为对称 NAT，建议开启 UPnP 或改用中继";
+    }
+    void failureTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        Tunnel tunnel;
+        tunnel.setPunchTiming(20, 300);
+        tunnel.setSilenceLimitMs(300);
+        quietOpen(tunnel, 0);
+        RawPeer peer;
+        QSignalSpy failed(&tunnel, &Tunnel::failed);
+        QSignalSpy states(&tunnel, &Tunnel::stateChanged);
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        if (kind == "silence") {
+            peer.send(tunnel::Punch, tunnel.localPort(), kToken);
+            QTRY_COMPARE(tunnel.state, 2);
+        }
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(failed.first().at(0).toString(), text);
+        QCOMPARE(states.last().at(0).toInt(), 3);
+        QCOMPARE(states.last().at(1).toString(), text);
+        qInfo("%s", qPrintable(text));
+        if (kind == "punch")
+            QVERIFY(peer.ofType(tunnel::Punch).size() >= 10);
+    }
+
+    void closeSendsOneBye()
+    {
+        Tunnel host;
+        Tunnel guest;
+        quietOpen(host, 0);
+        quietOpen(guest, 1);
+        host.connectPeer(QHostAddress::LocalHost, guest.localPort(), kToken);
+        guest.connectPeer(QHostAddress::LocalHost, host.localPort(), kToken);
+        QTRY_COMPARE(host.state, 2);
+        QTRY_COMPARE(guest.state, 2);
+        QSignalSpy hostFailed(&host, &Tunnel::failed);
+        QSignalSpy hostStates(&host, &Tunnel::stateChanged);
+        const qulonglong before = guest.datagramsSent();
+        guest.close();
+        QCOMPARE(guest.datagramsSent(), before + 1);
+        QCOMPARE(guest.state, 4);
+        QCOMPARE(guest.stateText, QStringLiteral("已断开"));
+        QCOMPARE(guest.localPort(), quint16(0));
+        QCOMPARE(guest.forwardPort, quint16(0));
+        QVERIFY(hostStates.wait());
+        QCOMPARE(host.state, 4);
+        QCOMPARE(host.stateText, QStringLiteral("对方已关闭房间"));
+        qInfo("host after the bye: %s", qPrintable(host.stateText));
+        QCOMPARE(hostFailed.count(), 0);
+        // A second close sends nothing more.
+        guest.close();
+        QCOMPARE(guest.datagramsSent(), before + 1);
+    }
+
+    void openOnATakenPort()
+    {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
+        Tunnel tunnel;
+        tunnel.setStunServers({});
+        QString error;
+        QVERIFY(!tunnel.open(0, holder.localPort(), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("无法绑定 UDP 端口：")), qPrintable(error));
+        QVERIFY(error.size() > QStringLiteral("无法绑定 UDP 端口：").size());
+        QCOMPARE(tunnel.localPort(), quint16(0));
+        QCOMPARE(tunnel.state, 0);
+    }
+
+    void completeInOrderUnderSimulatedLoss()
+    {
+        GameServer game;
+        Tunnel host;
+        Tunnel guest;
+        quietOpen(host, 0);
+        quietOpen(guest, 1);
+        host.gamePort = game.port();
+        host.lossPercent = 8;
+        guest.lossPercent = 8;
+        host.connectPeer(QHostAddress::LocalHost, guest.localPort(), kToken);
+        guest.connectPeer(QHostAddress::LocalHost, host.localPort(), kToken);
+        QTRY_COMPARE(host.state, 2);
+        QTRY_COMPARE(guest.state, 2);
+        QByteArray expected;
+        for (quint32 i = 0; i < 5000; ++i) {
+            expected += word(i);
+            guest.sendData(1, word(i));
+            if (i % 200 == 199) // a paced sender, as the stream pump is
+                QTRY_VERIFY_WITH_TIMEOUT(guest.unacknowledged() < 200, 20000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(game.all().size(), expected.size(), 60000);
+        QCOMPARE(game.all(), expected);
+        QVERIFY(guest.retransmissions() > 0);
+        QCOMPARE(host.state, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TunnelTest)
+#include "tst_tunnel.moc"
