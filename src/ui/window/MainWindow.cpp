@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "download/DownloadPage.h"
+#include "launch/GameLauncher.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
 #include "ui/kit/EdgeShadow.h"
@@ -193,6 +194,12 @@ void MainWindow::buildPages()
 
 void MainWindow::wirePages()
 {
+    // With "close after launch" on, the launcher leaves once the game's window is up; the game
+    // keeps running on its own.
+    connect(&GameLauncher::instance(), &GameLauncher::windowReady, this, [this] {
+        if (Config::instance().closeOnLaunch)
+            close();
+    });
     connect(m_titleBar, &TitleBar::maximizeClicked, this, [this] {
         if (isMaximized())
             showNormal();

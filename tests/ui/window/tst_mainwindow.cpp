@@ -1,4 +1,5 @@
 #include "app/Config.h"
+#include "launch/GameLauncher.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
 #include "ui/kit/EdgeShadow.h"
@@ -34,6 +35,8 @@ private slots:
     void shadowStripsFollowTheSwitch();
     void closeWithoutAnimationsEndsAtOnce();
     void secondCloseDuringTheFadeClosesAtOnce();
+    void closesOnceTheGameWindowIsUp_data();
+    void closesOnceTheGameWindowIsUp();
 
 private:
     std::unique_ptr<MainWindow> makeWindow(int width = 1200);
@@ -219,6 +222,22 @@ void MainWindowTest::secondCloseDuringTheFadeClosesAtOnce()
     QVERIFY(window->isVisible());
     QVERIFY(window->close());
     QVERIFY(!window->isVisible());
+}
+
+void MainWindowTest::closesOnceTheGameWindowIsUp_data()
+{
+    QTest::addColumn<bool>("closeOnLaunch");
+    QTest::newRow("setting on") << true;
+    QTest::newRow("setting off") << false;
+}
+
+void MainWindowTest::closesOnceTheGameWindowIsUp()
+{
+    QFETCH(bool, closeOnLaunch);
+    Config::instance().closeOnLaunch = closeOnLaunch;
+    auto window = makeWindow();
+    emit GameLauncher::instance().windowReady();
+    QCOMPARE(window->isVisible(), !closeOnLaunch);
 }
 
 QTEST_MAIN(MainWindowTest)
