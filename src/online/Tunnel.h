@@ -91,6 +91,8 @@ public:
     int unacknowledged() const { return int(m_unacked.size()); }
     int maxUnacknowledged() const { return m_maxUnacked; }
     int streamCount() const { return int(m_streams.size()); }
+    // Bytes read from local connections and not yet cut into data packets.
+    int sendBuffered() const;
     int rttMs() const { return m_rttMs; }
     quint16 peerWindow() const { return m_peerWindow; }
 

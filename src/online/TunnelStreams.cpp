@@ -109,10 +109,10 @@ void Tunnel::onLocalEnd(quint8 id)
         stream->socket->deleteLater();
         stream->socket = nullptr;
     }
-    if (state == 2) {
+    if (state == 2)
         pumpStreams();
-        finishClosingStreams();
-    }
+    else
+        finishClosingStreams(); // closes at once when nothing is left to send
 }
 
 void Tunnel::finishClosingStreams()
@@ -243,6 +243,14 @@ void Tunnel::pumpStreams()
             stream->sendBuffer.remove(0, offset);
     }
     finishClosingStreams();
+}
+
+int Tunnel::sendBuffered() const
+{
+    int total = 0;
+    for (const auto& entry : m_streams)
+        total += entry.second->sendBuffer.size();
+    return total;
 }
 
 bool Tunnel::nextStreamId(quint8* id)

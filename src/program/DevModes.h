@@ -18,6 +18,10 @@ int runUnzip(const CommandLine& args);
 // "--memtest": the working set around a pixmap-cache fill and a memory trim; 0.
 int runMemoryTest(const CommandLine& args);
 
+// "--p2ptest": room code, two tunnels over 127.0.0.1 and two transfers through
+// them; 0 when every check passed, 1 otherwise.
+int runP2pSelfTest(const CommandLine& args);
+
 // "--integritytest", "--lanhost", "--lanjoin": the integrity scan and online
 // play are not part of this build; a usage line and 2.
 int runIntegrityTest(const CommandLine& args);

@@ -31,6 +31,7 @@ const DispatchRow kDispatch[] = {
     {[](const CommandLine& args) { return args.has(QStringLiteral("--dlbatch")); }, runBatchDownloadTest},
     {[](const CommandLine& args) { return args.has(QStringLiteral("--repairtest")); }, runRepairTest},
     {[](const CommandLine& args) { return args.has(QStringLiteral("--integritytest")); }, runIntegrityTest},
+    {[](const CommandLine& args) { return args.has(QStringLiteral("--p2ptest")); }, runP2pSelfTest},
     {[](const CommandLine& args) {
          return args.has(QStringLiteral("--lanhost")) || args.has(QStringLiteral("--lanjoin"));
      },

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -61,6 +63,7 @@ private slots:
     void repair_data();
     void repair();
     void memoryTest();
+    void peerToPeerSelfTest();
 };
 
 void TestDevModes::refusedOutsideDebugMode_data()
@@ -74,6 +77,7 @@ void TestDevModes::refusedOutsideDebugMode_data()
     QTest::newRow("lanjoin") << QStringList{"--lanjoin", "CODE"};
     QTest::newRow("unzip") << QStringList{"--unzip", "a.zip", "out"};
     QTest::newRow("memtest") << QStringList{"--memtest"};
+    QTest::newRow("p2ptest") << QStringList{"--p2ptest"};
 }
 
 void TestDevModes::refusedOutsideDebugMode()
@@ -340,6 +344,35 @@ void TestDevModes::memoryTest()
                                                      "RSS after optimize: %1  freed=%1 \\(-?\\d+% of loaded\\)\n$")
                                           .arg(size));
     QVERIFY2(expected.match(result.out).hasMatch(), qPrintable(result.out));
+}
+
+void TestDevModes::peerToPeerSelfTest()
+{
+    LauncherHome home;
+    // The tunnels' public-address discovery asks closed local ports instead of public servers.
+    QJsonObject endpoints;
+    for (int i = 1; i <= 5; ++i)
+        endpoints.insert(QStringLiteral("stun%1").arg(i), QStringLiteral("127.0.0.1:9"));
+    QFile file(home.endpointsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(endpoints).toJson());
+    file.close();
+    QHash<QString, QString> env = debugEnvironment(home);
+    env.insert(QStringLiteral("DOSK_ENDPOINTS"), home.endpointsFile());
+
+    const RunResult result = home.run({"--p2ptest"}, env);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    const QStringList out = lines(result.out);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\[p2p\\] 房间码 [0-9A-Z]{4}-[0-9A-Z]{4}  往返校验 通过$"))
+                .match(out.value(1))
+                .hasMatch());
+    const QRegularExpression clean(QStringLiteral("^\\[p2p\\] 干净链路（丢包 0%）：一致 524288/524288 字节，\\d+ ms，"));
+    const QRegularExpression lossy(QStringLiteral("^\\[p2p\\] 模拟公网（丢包 8%）：一致 262144/262144 字节，\\d+ ms，"));
+    QCOMPARE(out.filter(clean).size(), 1);
+    QCOMPARE(out.filter(lossy).size(), 1);
+    QVERIFY(out.contains(QStringLiteral("[p2p] 隧道已建立")));
+    QVERIFY(out.contains(QStringLiteral("[guest] 本地连接已接入，隧道流 #1")));
+    QCOMPARE(out.last(), QStringLiteral("[p2p] 结果：全部通过"));
 }
 
 QTEST_GUILESS_MAIN(TestDevModes)
