@@ -29,3 +29,14 @@ void LogoMark::paintEvent(QPaintEvent*)
     drawLineIcon(&p, LineIcon::Box, QRectF(0.2 * width(), 0.18 * height(), 0.6 * width(), 0.6 * height()), Qt::white,
                  2.2);
 }
+
+QImage LogoMark::lineMark(int size, const QColor& colour)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = size / 16.0;
+    drawLineIcon(&p, LineIcon::Box, QRectF(inset, inset, size - 2 * inset, size - 2 * inset), colour, 1.0);
+    return image;
+}

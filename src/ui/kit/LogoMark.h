@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 // The program's painted logo: a square accent block with the isometric box in white.
@@ -11,6 +12,9 @@ public:
     LogoMark(int size, QWidget* parent);
 
     QSize sizeHint() const override;
+
+    // The logo's box alone, as a thin line drawing in colour over transparency (the watermarks).
+    static QImage lineMark(int size, const QColor& colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,44 @@
+#include "launch/TextStyle.h"
+
+#include "ui/kit/Theme.h"
+
+#include <QLabel>
+
+QString fontStyle(int pointSize, int weight)
+{
+    // QFont's weights (50, 57, 63, 75, 87) on the CSS scale.
+    const int css = weight <= 50 ? 400 : weight <= 57 ? 500 : weight <= 63 ? 600 : weight <= 75 ? 700 : 800;
+    return QStringLiteral("font-size:%1pt;font-weight:%2;").arg(pointSize).arg(css);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* styledLabel(const QString& text, int pointSize, int weight, const QString& colour, QWidget* parent)
+{
+    QLabel* label = plainLabel(text, parent);
+    label->setFont(theme::font(pointSize, weight));
+    recolour(label, pointSize, weight, colour);
+    return label;
+}
+
+void recolour(QLabel* label, int pointSize, int weight, const QString& colour)
+{
+    label->setStyleSheet(fontStyle(pointSize, weight) + QStringLiteral("color:%1;").arg(colour));
+}
+
+QFont monoFont(int pointSize)
+{
+    QFont font(theme::monoFamily(), pointSize);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+QString monoStyle(int pointSize)
+{
+    return QStringLiteral("font-family:'%1';font-size:%2pt;").arg(theme::monoFamily()).arg(pointSize);
+}
