@@ -21,6 +21,7 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("gameAssets"), QStringLiteral("https://resources.download.minecraft.net")},
         {QStringLiteral("gameLibraries"), QStringLiteral("https://libraries.minecraft.net")},
         {QStringLiteral("gameNews"), QStringLiteral("https://launchercontent.mojang.com")},
+        {QStringLiteral("gameSite"), QStringLiteral("https://www.minecraft.net")},
         {QStringLiteral("bmclapi"), QStringLiteral("https://bmclapi2.bangbang93.com")},
         {QStringLiteral("fabricMeta"), QStringLiteral("https://meta.fabricmc.net")},
         {QStringLiteral("fabricMaven"), QStringLiteral("https://maven.fabricmc.net")},
