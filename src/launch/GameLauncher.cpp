@@ -4,6 +4,7 @@
 #include "app/GameVersion.h"
 #include "launch/Classpath.h"
 #include "launch/GameProcess.h"
+#include "launch/HomeTexts.h"
 #include "launch/LaunchArguments.h"
 #include "launch/NativeLibraries.h"
 #include "launch/OptionsFile.h"
@@ -238,9 +239,9 @@ bool GameLauncher::chooseJava(const QJsonObject& json, const QString& versionId,
 
 void GameLauncher::logModsAndRenderer(const QString& gameDir, const QString& versionId)
 {
-    const QDir mods(gameDir + QStringLiteral("/mods"));
-    const QStringList enabled = mods.entryList({QStringLiteral("*.jar")}, QDir::Files);
-    const int disabled = mods.entryList({QStringLiteral("*.jar.disabled")}, QDir::Files).size();
+    const home::ModFiles mods = home::modFilesIn(gameDir);
+    const QStringList& enabled = mods.enabled;
+    const int disabled = mods.disabled;
     const QString loader = loaderDisplayName(versionId);
     log(QStringLiteral("[启动器] 模组：%1 个启用%2　·　加载器：%3")
             .arg(enabled.size())
