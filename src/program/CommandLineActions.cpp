@@ -19,12 +19,6 @@ const char* usageOf(const QString& option)
     return "--install <版本号>";
 }
 
-int unavailable(const char* what)
-{
-    say(stderr, "%s在此版本中不可用。\n", what);
-    return 1;
-}
-
 } // namespace
 
 bool hasInstallOrLaunch(const CommandLine& args)
@@ -41,7 +35,7 @@ int runInstallOrLaunch(const CommandLine& args)
     if (args.hasValues(QStringLiteral("--launch"), 1))
         return runLaunch(args.value(QStringLiteral("--launch")));
     if (args.hasValues(QStringLiteral("--install-mod"), 1))
-        return unavailable("模组安装");
+        return runModInstall(args.value(QStringLiteral("--install-mod")));
     if (args.hasValues(QStringLiteral("--install-fabric"), 2))
         return runFabricInstall(args.value(QStringLiteral("--install-fabric")),
                                 args.value(QStringLiteral("--install-fabric"), 1));

@@ -18,6 +18,10 @@ int runLaunch(const QString& versionId);
 // "--install" version-id: installs a vanilla version from the catalogue.
 int runVanillaInstall(const QString& versionId);
 
+// "--install-mod" slug: installs a Modrinth project with its required dependencies into the
+// game directory; 1 when any file failed or the project is unknown.
+int runModInstall(const QString& slug);
+
 // "--install-fabric" game-version loader-version: installs the Fabric loader profile.
 int runFabricInstall(const QString& gameVersion, const QString& loaderVersion);
 

@@ -10,6 +10,7 @@
 #include "ui/window/MainWindow.h"
 #include "ui/window/WindowGeometry.h"
 #include "versions/VersionInfo.h"
+#include "mods/ModRecords.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -118,6 +119,7 @@ int main(int argc, char* argv[])
 
     // Queued signals carry these lists across threads.
     qRegisterMetaType<QList<VersionInfo>>("QList<VersionInfo>");
+    registerModMetaTypes(); // "QList<ModHit>" and the other mod records
 
     Config& config = Config::instance();
     config.load();

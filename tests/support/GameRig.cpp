@@ -81,6 +81,8 @@ GameRig::GameRig()
 {
     for (const QString& key : endpointKeys())
         m_servers.insert(key, new TestHttpServer);
+    m_modrinth.reset(new FakeModrinth(*m_servers.value(QStringLiteral("modrinthApi"))));
+    publishMods();
     if (buildArtifacts()) {
         publish();
         publishJavaRuntime();
@@ -89,13 +91,15 @@ GameRig::GameRig()
 
 GameRig::~GameRig()
 {
+    m_modrinth.reset();
     qDeleteAll(m_servers);
 }
 
 QStringList GameRig::endpointKeys()
 {
     return {QStringLiteral("gameMeta"), QStringLiteral("gameData"), QStringLiteral("gameAssets"),
-            QStringLiteral("gameLibraries"), QStringLiteral("bmclapi"), QStringLiteral("adoptium")};
+            QStringLiteral("gameLibraries"), QStringLiteral("bmclapi"), QStringLiteral("adoptium"),
+            QStringLiteral("modrinthApi")};
 }
 
 QStringList GameRig::blankedKeys()
@@ -126,6 +130,78 @@ bool GameRig::writeEndpointsFile(const QString& path) const
     for (const QString& key : blankedKeys())
         table.insert(key, QString());
     return writeAll(path, QJsonDocument(table).toJson());
+}
+
+QStringList GameRig::sampleModFiles()
+{
+    return {QStringLiteral("rig-sample-mod-1.0.0.jar"), QStringLiteral("rig-sample-lib-2.1.0.jar")};
+}
+
+void GameRig::publishMods()
+{
+    // One Fabric project for 1.20.4 with one version whose jar carries a fabric.mod.json.
+    auto publishSample = [this](const QString& id, const QString& slug, const QString& title, const QString& versionId,
+                                const QString& number, const QString& fileName,
+                                const QList<FakeModrinth::Dependency>& dependencies) {
+        FakeModrinth::Project project;
+        project.id = id;
+        project.slug = slug;
+        project.title = title;
+        project.categories = QStringList{QStringLiteral("fabric")};
+        m_modrinth->addProject(project);
+        const QByteArray meta =
+            QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"id", slug}, {"version", number}}).toJson(QJsonDocument::Compact);
+        FakeModrinth::Version version;
+        version.id = versionId;
+        version.projectId = id;
+        version.number = number;
+        version.gameVersions = QStringList{QStringLiteral("1.20.4")};
+        version.loaders = QStringList{QStringLiteral("fabric")};
+        version.files = {FakeModrinth::File(fileName, ZipBuilder().deflated("fabric.mod.json", meta).bytes(), true)};
+        version.dependencies = dependencies;
+        m_modrinth->addVersion(version);
+        return version.files.first().bytes;
+    };
+    const QByteArray modJar = publishSample(QStringLiteral("RIGMOD01"), sampleModSlug(), QStringLiteral("Rig Sample Mod"),
+                  QStringLiteral("rigmod-100"), QStringLiteral("1.0.0"), sampleModFiles().at(0),
+                  {FakeModrinth::Dependency(QString(), QStringLiteral("RIGLIB01"))});
+    publishSample(QStringLiteral("RIGLIB01"), sampleLibrarySlug(), QStringLiteral("Rig Sample Library"),
+                  QStringLiteral("riglib-210"), QStringLiteral("2.1.0"), sampleModFiles().at(1), {});
+
+    // A modpack of the sample mod and one override file.
+    auto hex = [](const QByteArray& data, QCryptographicHash::Algorithm algorithm) {
+        return QString::fromLatin1(QCryptographicHash::hash(data, algorithm).toHex());
+    };
+    const QJsonObject listed{
+        {"path", QString(QStringLiteral("mods/") + sampleModFiles().at(0))},
+        {"hashes", QJsonObject{{"sha1", hex(modJar, QCryptographicHash::Sha1)},
+                               {"sha512", hex(modJar, QCryptographicHash::Sha512)}}},
+        {"downloads", QJsonArray{m_modrinth->fileUrl(QStringLiteral("rigmod-100"), 0)}},
+        {"fileSize", double(modJar.size())}};
+    const QJsonObject index{{"formatVersion", 1},
+                            {"game", "minecraft"},
+                            {"name", "Rig Sample Pack"},
+                            {"files", QJsonArray{listed}},
+                            {"dependencies", QJsonObject{{"minecraft", "1.20.4"}, {"fabric-loader", "0.15.11"}}}};
+    FakeModrinth::Project pack;
+    pack.id = QStringLiteral("RIGPACK1");
+    pack.slug = samplePackSlug();
+    pack.title = QStringLiteral("Rig Sample Pack");
+    pack.type = QStringLiteral("modpack");
+    m_modrinth->addProject(pack);
+    FakeModrinth::Version packVersion;
+    packVersion.id = QStringLiteral("rigpack-1");
+    packVersion.projectId = pack.id;
+    packVersion.number = QStringLiteral("1");
+    packVersion.gameVersions = QStringList{QStringLiteral("1.20.4")};
+    packVersion.loaders = QStringList{QStringLiteral("fabric")};
+    packVersion.files = {FakeModrinth::File(QStringLiteral("rig-sample-pack-1.mrpack"),
+                                            ZipBuilder()
+                                                .deflated("modrinth.index.json", QJsonDocument(index).toJson())
+                                                .deflated("overrides/config/rig-sample.txt", "from the sample pack")
+                                                .bytes(),
+                                            true)};
+    m_modrinth->addVersion(packVersion);
 }
 
 QJsonObject GameRig::versionJson(const QString& id) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeModrinth.h"
 #include "TestHttpServer.h"
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // A small, deterministic game repository served on 127.0.0.1: a version
 // catalogue with three versions (a 1.20-style "1.20.4", a legacy "1.12.2" and
@@ -37,7 +40,7 @@ public:
     TestHttpServer& server(const QString& key) { return *m_servers.value(key); }
 
     // The endpoint keys the rig serves ("gameMeta", "gameData", "gameAssets",
-    // "gameLibraries", "bmclapi", "adoptium") and their local base addresses.
+    // "gameLibraries", "bmclapi", "adoptium", "modrinthApi") and their local base addresses.
     static QStringList endpointKeys();
     // Keys the rig sets empty so that nothing reaches the outside: the other Java
     // vendors, the Adoptium mirrors and the download proxies.
@@ -76,6 +79,15 @@ public:
     QString clientJarPath() const;
     QString nativesFolder() const;
 
+    // The mod service: a sample Fabric mod for 1.20.4 that requires a sample library, and a sample pack.
+    FakeModrinth& modrinth() { return *m_modrinth; }
+    static QString sampleModSlug() { return QStringLiteral("rig-sample-mod"); }
+    static QString sampleLibrarySlug() { return QStringLiteral("rig-sample-lib"); }
+    // A modpack of the sample mod for Minecraft 1.20.4 with Fabric 0.15.11, and one override file.
+    static QString samplePackSlug() { return QStringLiteral("rig-sample-pack"); }
+    // The file names the sample mod's install writes into "mods".
+    static QStringList sampleModFiles();
+
     // The feature version of the served Java runtime, and the folder name at the top of its archive.
     static int javaMajor() { return 17; }
     static QString javaTopFolder();
@@ -90,12 +102,14 @@ private:
     bool buildArtifacts();
     void publish();
     void publishJavaRuntime();
+    void publishMods();
     QByteArray addVersion(const QString& id, const QJsonObject& json);
     void serve(const QString& installPath, const QByteArray& bytes, const QList<Address>& addresses);
     QJsonObject download(const QString& key, const QString& path, const QByteArray& bytes) const;
     QJsonObject library(const QString& name, const QString& path, const QByteArray& bytes) const;
 
     QHash<QString, TestHttpServer*> m_servers;
+    std::unique_ptr<FakeModrinth> m_modrinth;
     QHash<QString, QList<Address>> m_addresses; // by installed path
     QString m_error;
     QString m_artifacts; // folder of the built jars and natives

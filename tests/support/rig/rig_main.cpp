@@ -28,6 +28,8 @@ int main(int argc, char** argv)
     std::printf("Game rig serving versions %s\n", qPrintable(rig.versionIds().join(", ")));
     for (const QString& key : GameRig::endpointKeys())
         std::printf("  %s: %s\n", qPrintable(key), qPrintable(rig.base(key)));
+    std::printf("Mod service samples: --install-mod %s, --install-mod %s\n", qPrintable(GameRig::sampleModSlug()),
+                qPrintable(GameRig::samplePackSlug()));
     std::printf("DOSK_ENDPOINTS=%s\n", qPrintable(file));
     std::printf("Start the launcher with that variable set; stop the rig with Ctrl+C.\n");
     std::fflush(stdout);
