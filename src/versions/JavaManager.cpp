@@ -109,17 +109,18 @@ QString JavaManager::runtimeDir()
     return GameDirLayout(Config::instance().gameDir).runtimeDir();
 }
 
-void JavaManager::download(int major, const QString& imageType, const QString& source)
+bool JavaManager::download(int major, const QString& imageType, const QString& source)
 {
     bool idle = false;
     if (!m_busy.compare_exchange_strong(idle, true))
-        return;
+        return false;
     // The settings are read here, on the caller's thread, not by the task.
     const QString runtimes = runtimeDir();
     m_background = QtConcurrent::run([this, major, imageType, source, runtimes] {
         request(major, imageType, source, runtimes);
         m_busy = false;
     });
+    return true;
 }
 
 QString JavaManager::downloadBlocking(int major, const QString& imageType, const QString& source)

@@ -39,8 +39,9 @@ public:
     // The folder of managed runtimes: the game directory + "/runtime".
     static QString runtimeDir();
 
-    // Runs downloadBlocking on the global thread pool; ignored while an earlier one runs.
-    void download(int major, const QString& imageType, const QString& source);
+    // Runs downloadBlocking on the global thread pool. False (and nothing done) while an
+    // earlier one runs; a request taken is always answered by finished(), even at once.
+    bool download(int major, const QString& imageType, const QString& source);
     // One request on the calling thread (it waits in nested event loops); the
     // executable's path, or empty on failure. Emits exactly one finished().
     QString downloadBlocking(int major, const QString& imageType, const QString& source);

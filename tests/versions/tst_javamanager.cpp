@@ -389,9 +389,9 @@ void JavaManagerTest::sameRuntimeIsFetchedOnce()
     Endpoints::setBase("adoptiumMirror1", QString());
 
     Recorder record(*m_manager);
-    m_manager->download(17, "jre", "adoptium");
+    QVERIFY(m_manager->download(17, "jre", "adoptium"));
     QVERIFY(m_manager->isBusy());
-    m_manager->download(17, "jre", "adoptium"); // ignored while the first runs
+    QVERIFY(!m_manager->download(17, "jre", "adoptium")); // refused while the first runs
     QTRY_VERIFY(record.stages.contains("正在查询 Java 17 JRE…"));
 
     // The launch asks for the same runtime meanwhile: it waits and takes the result.
