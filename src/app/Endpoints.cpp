@@ -71,6 +71,9 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("glmConsole"), QStringLiteral("https://open.bigmodel.cn")},
         {QStringLiteral("qwenConsole"), QStringLiteral("https://bailian.console.aliyun.com")},
         {QStringLiteral("signalServer"), QStringLiteral("https://ntfy.sh")},
+        // Pages the settings page's about card links to.
+        {QStringLiteral("projectHome"), QStringLiteral("https://github.com/VarnLauncher/VarnLauncher")},
+        {QStringLiteral("developerHome"), QStringLiteral("https://github.com/VarnLauncher")},
         // Public STUN servers (host:port, no scheme), tried in this order.
         {QStringLiteral("stun1"), QStringLiteral("stun.miwifi.com:3478")},
         {QStringLiteral("stun2"), QStringLiteral("stun.chat.bilibili.com:3478")},
