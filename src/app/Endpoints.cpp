@@ -74,6 +74,8 @@ const QHash<QString, QString>& builtIn()
         // Pages the settings page's about card links to.
         {QStringLiteral("projectHome"), QStringLiteral("https://github.com/VarnLauncher/VarnLauncher")},
         {QStringLiteral("developerHome"), QStringLiteral("https://github.com/VarnLauncher")},
+        // The community wiki whose tutorial page the tutorial page links to.
+        {QStringLiteral("wiki"), QStringLiteral("https://zh.minecraft.wiki")},
         // Public STUN servers (host:port, no scheme), tried in this order.
         {QStringLiteral("stun1"), QStringLiteral("stun.miwifi.com:3478")},
         {QStringLiteral("stun2"), QStringLiteral("stun.chat.bilibili.com:3478")},

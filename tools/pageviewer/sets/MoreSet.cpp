@@ -1,0 +1,50 @@
+// The "more" page: its settings entry, the tutorial at the first and the last
+// topic, and the rail's tools.
+
+#include "PageView.h"
+
+#include "ui/window/MorePage.h"
+#include "ui/window/TutorialPage.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QSize>
+
+#include <memory>
+
+namespace {
+
+const QSize kPageSize(1040, 720);
+
+bool renderMoreSet(const QDir& out)
+{
+    auto page = std::make_unique<MorePage>(nullptr);
+    bool ok = true;
+    // With DOSK_MORE_TUTORIAL the page starts on the tutorial; that start is shot as it comes.
+    if (qEnvironmentVariableIsSet("DOSK_MORE_TUTORIAL")) {
+        ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_tutorial.png")) && ok;
+        page->select(0);
+        ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_settings.png")) && ok;
+    } else {
+        ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_settings.png")) && ok;
+        page->select(2);
+        ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_tutorial.png")) && ok;
+    }
+    page->select(2);
+    page->tutorial->topics->setCurrentRow(page->tutorial->topics->count() - 1);
+    ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_tutorial_last.png")) && ok;
+    page->select(1); // the seed map is not in this build: the entry stays disabled and nothing changes
+    ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_tools.png")) && ok;
+    return ok;
+}
+
+QWidget* showMorePage()
+{
+    auto* page = new MorePage(nullptr);
+    page->resize(kPageSize);
+    return page;
+}
+
+const bool registered = pageview::addSet({QStringLiteral("more"), renderMoreSet, showMorePage});
+
+} // namespace
