@@ -100,4 +100,10 @@ bool Destination::prepareFolder(const QString& relative)
     return ensureFolders(parts, parts.size());
 }
 
+bool EntryFile::open(const QString& root, const QString& relative)
+{
+    Destination destination(root);
+    return destination.prepareFile(relative) && open(destination.path(relative));
+}
+
 } // namespace archive

@@ -83,6 +83,9 @@ public:
     // Opens the temporary file for the target, whose folder must exist
     // (Destination::prepareFile); false when the target is a symbolic link.
     bool open(const QString& target);
+    // The same for root/relative after its folders are made and checked on
+    // their own (for a single file; an extraction shares one Destination).
+    bool open(const QString& root, const QString& relative);
     bool write(const char* data, qint64 size);
     // Sets the mode and moves the file into place.
     bool commit(bool executable);
