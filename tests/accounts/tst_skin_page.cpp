@@ -24,22 +24,6 @@
 
 namespace {
 
-QImage filled(int width, int height, const QColor& colour)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray pngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A PNG signature and header chunk announcing a size, and nothing after it.
 QByteArray pngHeaderOnly(quint32 width, quint32 height)
 {
@@ -55,19 +39,6 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
     qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(chunk.size()))),
                           crc);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(length, 4) + chunk + QByteArray(crc, 4);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Clicks the button with the given text in the message box that opens next.
@@ -148,7 +119,7 @@ private slots:
         SkinPage page(nullptr, &m_presets);
         const QDir dir(skinsDir());
         QCOMPARE(dir.entryList({"*.png"}, QDir::Files).size(), 9);
-        QCOMPARE(readFile(dir.filePath(".presets-v3")), QByteArray("3"));
+        QCOMPARE(readBytes(dir.filePath(".presets-v3")), QByteArray("3"));
         QCOMPARE(list(page)->count(), 9);
         QCOMPARE(list(page)->currentRow(), 0);
         QCOMPARE(page.currentPath(), list(page)->item(0)->data(Qt::UserRole).toString());
@@ -166,15 +137,15 @@ private slots:
         QVERIFY(QFile::exists(skinFile("Alex 艾利克斯")));
 
         // A player's own "Steve.png" (a name of the earlier preset set) and an edited preset.
-        const QByteArray own = pngBytes(filled(64, 64, Qt::red));
-        writeFile(skinFile("Steve"), own);
-        writeFile(skinFile("Kai 凯"), pngBytes(filled(64, 64, Qt::green)));
+        const QByteArray own = solidPng(Qt::red, 64, 64);
+        QVERIFY(writeBytes(skinFile("Steve"), own));
+        QVERIFY(writeBytes(skinFile("Kai 凯"), solidPng(Qt::green, 64, 64)));
         { SkinPage kept(nullptr, &m_presets); }
         QCOMPARE(QImage(skinFile("Kai 凯")).pixelColor(0, 0), QColor(Qt::green));
 
         QVERIFY(QFile::remove(skinsDir() + "/.presets-v3"));
         SkinPage rewritten(nullptr, &m_presets);
-        QCOMPARE(readFile(skinFile("Steve")), own);
+        QCOMPARE(readBytes(skinFile("Steve")), own);
         QCOMPARE(QImage(skinFile("Kai 凯")), GeneratedPresets::skinAt(4));
         QVERIFY(QFile::exists(skinsDir() + "/.presets-v3"));
         QCOMPARE(list(rewritten)->count(), 10);
@@ -226,13 +197,13 @@ private slots:
     void hostedApplyWritesNoSettings()
     {
         QVERIFY(Config::instance().save());
-        const QByteArray before = readFile(configPath());
+        const QByteArray before = readBytes(configPath());
         SkinPage page(nullptr, &m_presets);
         page.setApplyTarget("Player7");
         QSignalSpy applied(&page, &SkinPage::skinApplied);
         page.applyToAccount();
         QCOMPARE(applied.count(), 1);
-        QCOMPARE(readFile(configPath()), before);
+        QCOMPARE(readBytes(configPath()), before);
         QVERIFY(Config::instance().currentAccount().skin.isEmpty());
         QVERIFY(windowShows(&page, "已应用到 Player7"));
     }
@@ -255,7 +226,7 @@ private slots:
         paint(page, {0, 0});
         QVERIFY(page.saveSkin());
         const QString path = page.currentPath();
-        const QByteArray saved = readFile(path);
+        const QByteArray saved = readBytes(path);
         paint(page, {9, 9});
         // The file is replaced by a folder of its name: the write must fail and leave it.
         QVERIFY(QFile::remove(path));
@@ -273,11 +244,11 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::addColumn<bool>("taken");
         const QString refused = "这张图不是有效的皮肤（需要 64×64 或 64×32）";
-        QTest::newRow("64x64") << pngBytes(filled(64, 64, Qt::blue)) << "" << true;
-        QTest::newRow("64x32") << pngBytes(filled(64, 32, Qt::blue)) << "已转换为 64×64" << true;
-        QTest::newRow("65x65") << pngBytes(filled(65, 65, Qt::blue)) << refused << false;
-        QTest::newRow("128x128") << pngBytes(filled(128, 128, Qt::blue)) << refused << false;
-        QTest::newRow("2 MiB") << pngBytes(filled(64, 64, Qt::blue)) + QByteArray(2 * 1024 * 1024, '\0') << refused
+        QTest::newRow("64x64") << solidPng(Qt::blue, 64, 64) << "" << true;
+        QTest::newRow("64x32") << solidPng(Qt::blue, 64, 32) << "已转换为 64×64" << true;
+        QTest::newRow("65x65") << solidPng(Qt::blue, 65, 65) << refused << false;
+        QTest::newRow("128x128") << solidPng(Qt::blue, 128, 128) << refused << false;
+        QTest::newRow("2 MiB") << solidPng(Qt::blue, 64, 64) + QByteArray(2 * 1024 * 1024, '\0') << refused
                                << false;
         QTest::newRow("header claims 20000x20000") << pngHeaderOnly(20000, 20000) << refused << false;
         QTest::newRow("not a picture") << QByteArray("hello") << "这个 PNG 读不出来" << false;
@@ -289,7 +260,7 @@ private slots:
         QFETCH(QString, toast);
         QFETCH(bool, taken);
         const QString file = m_home->filePath("import.png");
-        writeFile(file, bytes);
+        QVERIFY(writeBytes(file, bytes));
         SkinPage page(nullptr, &m_presets);
         const QString before = nameOf(page);
         const QImage image = page.canvas()->image;

@@ -1,5 +1,7 @@
 #include "SkinFixtures.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QPainter>
 
 QColor GeneratedPresets::shirt(int index)
@@ -42,4 +44,27 @@ QImage GeneratedPresets::skinImage(const QString& model, const QString& key) con
             return skinAt(i);
     }
     return QImage();
+}
+
+QByteArray solidPng(const QColor& colour, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -2,8 +2,10 @@
 
 #include "accounts/SkinLibrary.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QString>
 
 // Nine generated player skins standing in for the game data's built-in ones:
 // a simple figure whose shirt colour tells the presets apart.
@@ -16,3 +18,10 @@ public:
     // The skin of the preset at index.
     static QImage skinAt(int index);
 };
+
+// A PNG file's bytes: one colour, width × height.
+QByteArray solidPng(const QColor& colour, int width, int height);
+// Writes bytes to path (replacing it); false when it cannot be written.
+bool writeBytes(const QString& path, const QByteArray& bytes);
+// The bytes of path; empty when it cannot be read.
+QByteArray readBytes(const QString& path);
