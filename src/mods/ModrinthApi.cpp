@@ -18,6 +18,13 @@ QUrl apiUrl(const QString& encodedPath)
     return QUrl(apiBase() + encodedPath, QUrl::StrictMode);
 }
 
+// A query value as QUrlQuery takes it: "%" and "+" written encoded, because
+// the service decodes "+" as a space ("c++" must arrive as "c++").
+QString queryValue(QString text)
+{
+    return text.replace(QLatin1Char('%'), QLatin1String("%25")).replace(QLatin1Char('+'), QLatin1String("%2B"));
+}
+
 QJsonArray oneCondition(const QString& condition)
 {
     return QJsonArray{condition};
@@ -46,12 +53,12 @@ QUrl searchUrl(const QString& query, int offset, int limit, const QString& kind,
 {
     QUrl url = apiUrl(QStringLiteral("/search"));
     QUrlQuery params;
-    params.addQueryItem(QStringLiteral("query"), query);
+    params.addQueryItem(QStringLiteral("query"), queryValue(query));
     params.addQueryItem(QStringLiteral("limit"), QString::number(limit));
     params.addQueryItem(QStringLiteral("offset"), QString::number(offset));
     params.addQueryItem(QStringLiteral("index"),
                         query.isEmpty() ? QStringLiteral("downloads") : QStringLiteral("relevance"));
-    params.addQueryItem(QStringLiteral("facets"), compactJson(searchFacets(kind, filter)));
+    params.addQueryItem(QStringLiteral("facets"), queryValue(compactJson(searchFacets(kind, filter))));
     url.setQuery(params);
     return url;
 }
@@ -63,9 +70,9 @@ QUrl versionsUrl(const QString& projectId, bool noFilter, const ModFilter& filte
         return url;
     QUrlQuery params;
     if (!filter.gameVersion.isEmpty())
-        params.addQueryItem(QStringLiteral("game_versions"), compactJson(QJsonArray{filter.gameVersion}));
+        params.addQueryItem(QStringLiteral("game_versions"), queryValue(compactJson(QJsonArray{filter.gameVersion})));
     if (!filter.loader.isEmpty())
-        params.addQueryItem(QStringLiteral("loaders"), compactJson(QJsonArray{filter.loader}));
+        params.addQueryItem(QStringLiteral("loaders"), queryValue(compactJson(QJsonArray{filter.loader})));
     if (!params.isEmpty())
         url.setQuery(params);
     return url;

@@ -104,6 +104,8 @@ private slots:
                                                  << "[[\"project_type:shader\"],[\"versions:1.20.1\"]]";
         QTest::newRow("data pack") << "x y" << "datapack" << "" << "fabric" << "relevance"
                                    << "[[\"project_type:datapack\"]]";
+        QTest::newRow("plus and percent reach the service") << "c++ 100%" << "mod" << "" << "" << "relevance"
+                                                            << "[[\"project_type:mod\"]]";
     }
     void searchRequest()
     {

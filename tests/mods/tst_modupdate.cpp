@@ -15,17 +15,17 @@
 
 namespace {
 
-// "id:number:loader:game:date" as one listed version of project "x"; the file's bytes are the id.
+// "id;number;loader;game;date" as one listed version of project "x"; the file's bytes are the id.
 FakeModrinth::Version version(const QString& spec)
 {
-    const QStringList f = spec.split(QLatin1Char(':'));
+    const QStringList f = spec.split(QLatin1Char(';'));
     FakeModrinth::Version v;
     v.id = f.at(0);
     v.projectId = QStringLiteral("x");
     v.number = f.at(1);
     v.loaders = f.at(2).split(QLatin1Char('+'));
     v.gameVersions = f.at(3).split(QLatin1Char('+'));
-    v.date = f.at(4) + QStringLiteral("T00:00:00Z");
+    v.date = f.at(4).contains(QLatin1Char('T')) ? f.at(4) : f.at(4) + QStringLiteral("T00:00:00Z");
     v.files = {{v.id + QStringLiteral(".jar"), v.id.toUtf8(), true}};
     return v;
 }
@@ -64,27 +64,31 @@ private slots:
         QTest::addColumn<int>("checked");
         QTest::addColumn<int>("updatable");
         QTest::newRow("newer on the same loader")
-            << QStringList{"x051:0.5.1:fabric:1.20.1:2024-03-01", "x050:0.5.0:fabric+quilt:1.20.1:2024-01-01"}
+            << QStringList{"x051;0.5.1;fabric;1.20.1;2024-03-01", "x050;0.5.0;fabric+quilt;1.20.1;2024-01-01"}
+            << QStringList{"x.jar=x050"} << QStringList{"x.jar 0.5.1"} << 1 << 1;
+        QTest::newRow("service dates with microseconds")
+            << QStringList{"x051;0.5.1;fabric;1.20.1;2024-01-01T10:00:00.654321Z",
+                           "x050;0.5.0;fabric;1.20.1;2024-01-01T10:00:00.123456Z"}
             << QStringList{"x.jar=x050"} << QStringList{"x.jar 0.5.1"} << 1 << 1;
         QTest::newRow("newer only for another loader")
-            << QStringList{"x051:0.5.1:forge:1.20.1:2024-03-01", "x050:0.5.0:fabric:1.20.1:2024-01-01"}
+            << QStringList{"x051;0.5.1;forge;1.20.1;2024-03-01", "x050;0.5.0;fabric;1.20.1;2024-01-01"}
             << QStringList{"x.jar=x050"} << QStringList{} << 1 << 0;
         QTest::newRow("older version listed first")
-            << QStringList{"x049:0.4.9:fabric:1.20.1:2023-06-01", "x050:0.5.0:fabric:1.20.1:2024-01-01"}
+            << QStringList{"x049;0.4.9;fabric;1.20.1;2023-06-01", "x050;0.5.0;fabric;1.20.1;2024-01-01"}
             << QStringList{"x.jar=x050"} << QStringList{} << 1 << 0;
         QTest::newRow("newer only for another game version")
-            << QStringList{"x060:0.6.0:fabric:1.21:2024-06-01", "x050:0.5.0:fabric:1.20.1:2024-01-01"}
+            << QStringList{"x060;0.6.0;fabric;1.21;2024-06-01", "x050;0.5.0;fabric;1.20.1;2024-01-01"}
             << QStringList{"x.jar=x050"} << QStringList{} << 1 << 0;
         QTest::newRow("newest already installed")
-            << QStringList{"x050:0.5.0:fabric:1.20.1:2024-01-01"} << QStringList{"x.jar=x050"} << QStringList{} << 1
+            << QStringList{"x050;0.5.0;fabric;1.20.1;2024-01-01"} << QStringList{"x.jar=x050"} << QStringList{} << 1
             << 0;
         QTest::newRow("two files with one hash: the later name")
-            << QStringList{"x051:0.5.1:fabric:1.20.1:2024-03-01", "x050:0.5.0:fabric:1.20.1:2024-01-01"}
+            << QStringList{"x051;0.5.1;fabric;1.20.1;2024-03-01", "x050;0.5.0;fabric;1.20.1;2024-01-01"}
             << QStringList{"x.jar=x050", "y.jar.disabled=x050"} << QStringList{"y.jar.disabled 0.5.1"} << 1 << 1;
         QTest::newRow("a mod the service does not know")
-            << QStringList{"x050:0.5.0:fabric:1.20.1:2024-01-01"} << QStringList{"x.jar=unknown"} << QStringList{}
+            << QStringList{"x050;0.5.0;fabric;1.20.1;2024-01-01"} << QStringList{"x.jar=unknown"} << QStringList{}
             << 0 << 0;
-        QTest::newRow("no mods folder") << QStringList{"x050:0.5.0:fabric:1.20.1:2024-01-01"} << QStringList{}
+        QTest::newRow("no mods folder") << QStringList{"x050;0.5.0;fabric;1.20.1;2024-01-01"} << QStringList{}
                                         << QStringList{} << 0 << 0;
     }
     void check()
@@ -129,7 +133,7 @@ private slots:
     // The hash list the check sends: one per readable file, switched-off mods included.
     void request()
     {
-        m_env->fake.addVersion(version("x050:0.5.0:fabric:1.20.1:2024-01-01"));
+        m_env->fake.addVersion(version("x050;0.5.0;fabric;1.20.1;2024-01-01"));
         m_env->dir.writeFile(QStringLiteral("mods/a.jar"), "x050");
         m_env->dir.writeFile(QStringLiteral("mods/b.jar.disabled"), "other");
         ModManager manager;

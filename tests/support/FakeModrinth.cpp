@@ -110,7 +110,10 @@ QList<QPair<QString, QString>> decodedParams(const QByteArray& target)
     const int q = target.indexOf('?');
     if (q < 0)
         return {};
-    return QUrlQuery(QString::fromUtf8(target.mid(q + 1))).queryItems(QUrl::FullyDecoded);
+    // As the service reads a query: "+" is a space.
+    QByteArray query = target.mid(q + 1);
+    query.replace('+', "%20");
+    return QUrlQuery(QString::fromUtf8(query)).queryItems(QUrl::FullyDecoded);
 }
 
 } // namespace
