@@ -3,7 +3,10 @@
 memory 10 s later, for the launcher (fresh home, splash off) against the smallest Qt Widgets window
 (build/bench/emptywindow), both measured the same way on one private Xvfb display in the same run.
 
-    scripts/build && bench/startup.py [--runs 5] [--settle 10]
+    scripts/build && bench/startup.py [--runs 5] [--settle 10] [--no-gl]
+
+--no-gl keeps Qt from loading the X server's OpenGL integration (on a software-rendered X server
+that maps Mesa's LLVM, about 44 MiB of every Qt window's resident memory, the launcher's or not).
 """
 import argparse
 import json
@@ -34,8 +37,13 @@ def start_display():
     sys.exit("startup: no free X display")
 
 
+NO_GL = False
+
+
 def environment(display, home):
     env = dict(os.environ)
+    if NO_GL:
+        env["QT_XCB_GL_INTEGRATION"] = "none"
     env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "HOME": home,
                 "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_RUNTIME_DIR": home,
                 "DOSK_SHOW_DEBUG": "1", "DOSK_ENDPOINTS": "", "LC_ALL": "C.UTF-8"})
@@ -92,7 +100,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--settle", type=float, default=10.0)
+    parser.add_argument("--no-gl", action="store_true")
     args = parser.parse_args()
+    global NO_GL
+    NO_GL = args.no_gl
     for program in (LAUNCHER, REFERENCE):
         if not os.access(program, os.X_OK):
             sys.exit(f"startup: {program} is missing; run scripts/build first")
