@@ -3,7 +3,6 @@
 #include "versions/VersionInfo.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -23,7 +22,6 @@ struct CatalogueFetch
 {
     bool ok = false;
     QList<VersionInfo> versions;
-    QJsonObject catalogue; // the whole catalogue object, as cached
     QString error;
 };
 

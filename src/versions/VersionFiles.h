@@ -6,14 +6,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 // The files of a version as download jobs, and the test whether each is
 // already in place. Names taken from the JSON and the asset index (library
 // paths, index id, logging file id, asset hashes) are used only when they
-// stay inside their folder; others are left out with a warning and, where
-// the caller passes `unsafe`, appended to it so that an install can refuse
-// to call itself complete.
+// stay inside their folder; others are left out with a warning.
 namespace versionfiles {
 
 // Appends a job for the file unless it is present: with quick, a file of the
@@ -26,12 +23,11 @@ void addIfMissing(QList<DownloadJob>& list, const QUrl& url, const QString& dest
 // configuration of a version JSON, without looking at the disk. indexId names
 // the asset index file; empty leaves the index out.
 QList<DownloadJob> coreFiles(const QJsonObject& json, const QString& jarId, const QString& indexId,
-                             const GameDirLayout& layout, QStringList* unsafe = nullptr);
+                             const GameDirLayout& layout);
 
 // The asset objects listed by the index file of indexId as it is on disk now
 // (none when it is missing or unreadable) that are not present by the quick test.
-QList<DownloadJob> missingAssetObjects(const QString& indexId, const GameDirLayout& layout,
-                                      QStringList* unsafe = nullptr);
+QList<DownloadJob> missingAssetObjects(const QString& indexId, const GameDirLayout& layout);
 
 // The core files of coreFiles that are missing or damaged (full test).
 QList<DownloadJob> missingCoreFiles(const QJsonObject& json, const QString& jarId, const QString& indexId,
@@ -39,6 +35,6 @@ QList<DownloadJob> missingCoreFiles(const QJsonObject& json, const QString& jarI
 
 // The asset index id of a version JSON: "assetIndex"/"id", else (when
 // fallBackToAssets) "assets"; empty when unusable as a file name.
-QString assetIndexId(const QJsonObject& json, bool fallBackToAssets, QStringList* unsafe = nullptr);
+QString assetIndexId(const QJsonObject& json, bool fallBackToAssets);
 
 } // namespace versionfiles

@@ -3,6 +3,7 @@
 #include "Capture.h"
 
 #include "app/Config.h"
+#include "app/Endpoints.h"
 
 #include <QDir>
 #include <QSize>
@@ -33,6 +34,12 @@ QVector<PageSet> sets()
     QVector<PageSet> sorted = registry();
     std::sort(sorted.begin(), sorted.end(), [](const PageSet& a, const PageSet& b) { return a.name < b.name; });
     return sorted;
+}
+
+void isolateEndpoints()
+{
+    for (const QString& key : Endpoints::keys())
+        Endpoints::setBase(key, QStringLiteral("http://127.0.0.1:1"));
 }
 
 QString gameDir()

@@ -116,8 +116,10 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     for (const PageSet& set : sets) {
-        if (only.isEmpty() || set.name == only)
-            ok = set.render(out) && ok;
+        if (!only.isEmpty() && set.name != only)
+            continue;
+        pageview::isolateEndpoints();
+        ok = set.render(out) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "Capture.h"
 
 #include "app/Config.h"
+#include "app/Endpoints.h"
 #include "ui/kit/StartupLook.h"
 #include "ui/window/MainWindow.h"
 
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +67,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     if (app.arguments().size() < 2) {
         std::fprintf(stderr, "usage: windowshots OUT_DIR\n");
@@ -76,6 +79,9 @@ int main(int argc, char** argv)
     config.load();
     config.gameDir = home.path() + "/.minecraft";
     config.animations = false;
+    config.showNews = false;
+    for (const QString& key : Endpoints::keys())
+        Endpoints::setBase(key, QStringLiteral("http://127.0.0.1:1"));
     applyApplicationFont();
     applyStartupTheme(config);
 

@@ -1,8 +1,11 @@
 #include "ui/window/MainWindow.h"
 
 #include "app/Config.h"
+#include "accounts/SkinLibraryDialog.h"
 #include "download/DownloadPage.h"
+#include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
+#include "launch/HomePage.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
 #include "ui/kit/EdgeShadow.h"
@@ -14,12 +17,22 @@
 #include "ui/kit/QuickTheme.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TitleBar.h"
+#include "ui/kit/MessageBox.h"
+#include "ui/kit/Toast.h"
+#include "ui/kit/ToolTable.h"
+#include "ui/window/DropImport.h"
+#include "ui/window/FilesPage.h"
+#include "ui/window/ImportDialog.h"
+#include "ui/window/MorePage.h"
 #include "ui/window/PlaceholderPage.h"
+#include "ui/window/SettingsPage.h"
 #include "ui/window/WindowGeometry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -51,6 +64,20 @@ const NavEntry kNavigation[MainWindow::PageCount] = {
     {"启动", 0}, {"版本", 1}, {"模组", 2}, {"下载", 9}, {"联机", 14}, {"文件", 7}, {"更多", 3},
 };
 
+// The tools the developer hook may name; those whose subsystem has not registered a factory
+// yet are not in this build.
+const char* const kKnownTools[] = {"import", "graph", "translate", "loot", "craft",
+                                   "dye",    "damage", "structure", "ore", "skin"};
+
+bool isKnownTool(const QString& name)
+{
+    for (const char* known : kKnownTools) {
+        if (name == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
 bool showDebug()
 {
     return qEnvironmentVariableIsSet("DOSK_SHOW_DEBUG");
@@ -71,6 +98,7 @@ MainWindow::MainWindow(QWidget* parent)
     setAcceptDrops(true);
 
     buildUi();
+    registerTools();
 
     m_tourLabel = new QLabel(this);
     m_tourLabel->setObjectName(QStringLiteral("tour"));
@@ -174,15 +202,19 @@ void MainWindow::buildNavigation()
 
 void MainWindow::buildPages()
 {
+    m_homePage = new HomePage(nullptr);
     m_downloadPage = new DownloadPage(nullptr);
+    m_filesPage = new FilesPage(nullptr);
+    m_morePage = new MorePage(nullptr);
+    m_settingsPage = m_morePage->settings;
     QWidget* pages[PageCount] = {
-        new PlaceholderPage(QStringLiteral("启动页还没有加入此版本"), nullptr),
+        m_homePage,
         new PlaceholderPage(QStringLiteral("版本页还没有加入此版本"), nullptr),
         new PlaceholderPage(QStringLiteral("模组中心还没有加入此版本"), nullptr),
         m_downloadPage,
         new PlaceholderPage(QStringLiteral("联机还没有加入此版本"), nullptr),
-        new PlaceholderPage(QStringLiteral("文件页还没有加入此版本"), nullptr),
-        new PlaceholderPage(QStringLiteral("更多页还没有加入此版本"), nullptr),
+        m_filesPage,
+        m_morePage,
     };
     for (QWidget* page : pages) {
         auto* host = new PageHost(page, m_pageStack);
@@ -194,6 +226,21 @@ void MainWindow::buildPages()
 
 void MainWindow::wirePages()
 {
+    connect(m_homePage, &HomePage::gotoVersions, this, [this] { switchPage(VersionsIndex); });
+    connect(m_homePage, &HomePage::gotoMods, this, [this] { switchPage(ModsIndex); });
+    connect(m_homePage, &HomePage::gotoLan, this, [this] { switchPage(LanIndex); });
+    // The buttons follow a launch; the shortcuts stay usable, and no switch cancels the launch.
+    connect(m_homePage, &HomePage::launchBusyChanged, this, [this](bool busy) {
+        for (NavButton* button : qAsConst(m_navButtons))
+            button->setEnabled(!busy);
+    });
+    connect(m_homePage, &HomePage::accountChanged, this, [this] {
+        m_titleBar->setPlayerName(Config::instance().playerName);
+        m_settingsPage->loadValues();
+    });
+    connect(m_filesPage, &FilesPage::gameDirChanged, this, &MainWindow::onGameDirChanged);
+    connect(m_settingsPage, &SettingsPage::settingsChanged, this, &MainWindow::applySettings);
+    connect(&GameLauncher::instance(), &GameLauncher::crashed, this, &MainWindow::showCrashDialog);
     // With "close after launch" on, the launcher leaves once the game's window is up; the game
     // keeps running on its own.
     connect(&GameLauncher::instance(), &GameLauncher::windowReady, this, [this] {
@@ -294,6 +341,12 @@ void MainWindow::refreshCurrentPage()
     case DownloadIndex:
         m_downloadPage->refresh();
         break;
+    case FilesIndex:
+        m_filesPage->refresh();
+        break;
+    case MoreIndex:
+        m_settingsPage->loadValues();
+        break;
     default:
         break;
     }
@@ -366,10 +419,24 @@ void MainWindow::styleNavRail()
     update();
 }
 
+void MainWindow::onGameDirChanged()
+{
+    m_homePage->refresh();
+    m_filesPage->refresh();
+    showToast(this, QStringLiteral("游戏目录已切换"), ToastSuccess, 2800);
+}
+
+void MainWindow::showCrashDialog(const CrashAnalysis& analysis)
+{
+    CrashDialog dialog(analysis, this);
+    dialog.exec();
+}
+
 void MainWindow::applySettings()
 {
     copyLookSwitches();
     m_titleBar->setPlayerName(Config::instance().playerName);
+    m_homePage->refresh();
     QuickTheme::instance()->notifyChanged();
     layoutNavRail();
     styleNavRail();
@@ -546,6 +613,11 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         m_titleBar->setMaximized(isMaximized());
     if (m_edgeHandles.size() == 8)
         placeEdgeHandles();
+    if (m_dropHint && m_dropHint->isVisible()) {
+        const int m = margin();
+        m_dropHint->setGeometry(m, m, width() - 2 * m, height() - 2 * m);
+        m_dropHint->raise();
+    }
     if (m_tourLabel && m_tourLabel->isVisible()) {
         m_tourLabel->adjustSize();
         m_tourLabel->move((width() - m_tourLabel->width()) / 2, height() - m_tourLabel->height() - 28);
@@ -612,6 +684,119 @@ void MainWindow::runFirstShowHooks()
 {
     if (qEnvironmentVariableIsSet("DOSK_GO_DL"))
         QTimer::singleShot(300, this, [this] { switchPage(DownloadIndex); });
+    const QString tool = qEnvironmentVariable("DOSK_OPEN_DIALOG");
+    if (!tool.isEmpty())
+        QTimer::singleShot(900, this, [this, tool] { openTool(tool); });
+}
+
+// ---- tool dialogs by name ----
+
+void MainWindow::registerTools()
+{
+    toolTable::registerTool(QStringLiteral("import"), [](QWidget* parent) { return new ImportDialog(parent); });
+    toolTable::registerTool(QStringLiteral("skin"), [](QWidget* parent) { return new SkinLibraryDialog(parent); });
+}
+
+void MainWindow::openTool(const QString& name)
+{
+    if (!toolTable::hasTool(name)) {
+        if (isKnownTool(name))
+            std::fprintf(stderr, "[tool] %s：此版本尚未包含这个工具\n", qPrintable(name));
+        else
+            std::fprintf(stderr, "[tool] 没有名为 %s 的工具\n", qPrintable(name));
+        return;
+    }
+    QWidget* dialog = toolTable::createTool(name, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The skin library is placed by its own frame; every other tool is centred on the card.
+    const bool centred = name != QLatin1String("skin");
+    if (centred && m_card) {
+        const QPoint centre = m_card->mapToGlobal(m_card->rect().center());
+        dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+    } else if (centred) {
+        dialog->move(60, 40);
+    }
+    dialog->show();
+    dialog->raise();
+}
+
+// ---- drag-and-drop import ----
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QStringList paths = dropImport::localPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    showDropHint(dropImport::hintText(classifyImportPaths(paths)));
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (dropImport::localPaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (m_dropHint)
+        m_dropHint->hide();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = dropImport::localPaths(event->mimeData());
+    if (m_dropHint)
+        m_dropHint->hide();
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    importDropped(paths);
+}
+
+void MainWindow::showDropHint(const QString& text)
+{
+    if (!m_dropHint) {
+        m_dropHint = new QLabel(this);
+        m_dropHint->setObjectName(QStringLiteral("dropHint"));
+        m_dropHint->setAlignment(Qt::AlignCenter);
+        m_dropHint->setTextFormat(Qt::PlainText);
+        m_dropHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_dropHint->setAttribute(Qt::WA_TranslucentBackground, false);
+    }
+    m_dropHint->setText(text);
+    m_dropHint->setStyleSheet(QStringLiteral("QLabel#dropHint{background:rgba(16,26,46,232);color:#EAF1FF;border:2px "
+                                             "dashed %1;border-radius:14px;font-size:17px;font-weight:600;padding:"
+                                             "24px;line-height:150%;}")
+                                  .arg(QStringLiteral("#5B9BFF")));
+    const int m = margin();
+    m_dropHint->setGeometry(m, m, width() - 2 * m, height() - 2 * m);
+    m_dropHint->show();
+    m_dropHint->raise();
+}
+
+void MainWindow::importDropped(const QStringList& paths)
+{
+    const QVector<ImportItem> items = classifyImportPaths(paths);
+    const ImportResult result = importItems(items, Config::instance().gameDir);
+    const QString summary = dropImport::summary(result);
+    if (result.lines.isEmpty())
+        showToast(this, summary, ToastSuccess, 2800);
+    else
+        msg::notice(this, QStringLiteral("拖拽导入"), summary, result.lines.join(QLatin1Char('\n')),
+                    result.failed > 0 ? msg::Warning : msg::Info);
+    bool filesTouched = false;
+    for (const ImportItem& item : items)
+        filesTouched = filesTouched || item.kind == ImportKind::ResourcePack || item.kind == ImportKind::World;
+    // The mods page is not in this build; the files page lists resource packs and worlds.
+    if (filesTouched)
+        m_filesPage->refresh();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

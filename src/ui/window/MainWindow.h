@@ -5,7 +5,12 @@
 #include <QList>
 #include <QWidget>
 
+class CrashAnalysis;
 class DownloadPage;
+class FilesPage;
+class HomePage;
+class MorePage;
+class SettingsPage;
 class EdgeHandle;
 class EdgeShadow;
 class NavButton;
@@ -39,6 +44,11 @@ public:
     void switchPage(int index);
     int currentPage() const;
 
+    // Opens the tool dialog of name (modeless, deleting itself on close), centred on the card.
+    // A tool of the known list whose subsystem is not in this build, and an unknown name, open
+    // nothing and say so on standard error.
+    void openTool(const QString& name);
+
     double shadowGrow() const { return m_shadowGrow; }
     // Clamped to 0..1; repaints only the four margin bands.
     void setShadowGrow(double value);
@@ -47,6 +57,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
     void changeEvent(QEvent* event) override;
@@ -65,6 +79,8 @@ private:
     void applySettings();
     void onSwapFinished();
     void copyLookSwitches();
+    void showCrashDialog(const CrashAnalysis& analysis);
+    void onGameDirChanged();
 
     void rebuildBackground(bool force);
     QRect frostRect() const;
@@ -74,14 +90,23 @@ private:
     void updateWindowState();
     void runFirstShowHooks();
 
+    void showDropHint(const QString& text);
+    void importDropped(const QStringList& paths);
+    void registerTools();
+
     int margin() const;
     QPixmap grabPage(QWidget* page) const;
 
     TitleBar* m_titleBar = nullptr;
     QStackedWidget* m_pageStack = nullptr;
     QList<NavButton*> m_navButtons;
+    HomePage* m_homePage = nullptr;
     DownloadPage* m_downloadPage = nullptr;
+    FilesPage* m_filesPage = nullptr;
+    SettingsPage* m_settingsPage = nullptr;
+    MorePage* m_morePage = nullptr;
     QLabel* m_tourLabel = nullptr;
+    QLabel* m_dropHint = nullptr;
     QWidget* m_card = nullptr;
     PageSwap* m_pageSwap = nullptr;
     double m_shadowGrow = 1.0;

@@ -1,4 +1,5 @@
 #include "app/Config.h"
+#include "app/Endpoints.h"
 #include "launch/GameLauncher.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
@@ -6,12 +7,16 @@
 #include "ui/kit/NavButton.h"
 #include "ui/kit/PageSwap.h"
 #include "ui/kit/TitleBar.h"
+#include "launch/HomePage.h"
+#include "ui/window/FilesPage.h"
 #include "ui/window/MainWindow.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QLayout>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QQuickWindow>
 #include <QtTest>
 
 #include <memory>
@@ -22,6 +27,7 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -35,6 +41,8 @@ private slots:
     void shadowStripsFollowTheSwitch();
     void closeWithoutAnimationsEndsAtOnce();
     void secondCloseDuringTheFadeClosesAtOnce();
+    void launchDisablesTheNavigationButtons();
+    void gameDirSwitchIsAnnouncedOnce();
     void closesOnceTheGameWindowIsUp_data();
     void closesOnceTheGameWindowIsUp();
 
@@ -45,10 +53,19 @@ private:
     Config m_saved;
 };
 
+void MainWindowTest::initTestCase()
+{
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    for (const QString& key : Endpoints::keys())
+        Endpoints::setBase(key, QStringLiteral("http://127.0.0.1:1"));
+}
+
 void MainWindowTest::init()
 {
     m_saved = Config::instance();
     Config::instance().animations = false;
+    // The home page's news stays off: no test reaches the internet.
+    Config::instance().showNews = false;
     Config::instance().tabPosition = QStringLiteral("top");
 }
 
@@ -222,6 +239,34 @@ void MainWindowTest::secondCloseDuringTheFadeClosesAtOnce()
     QVERIFY(window->isVisible());
     QVERIFY(window->close());
     QVERIFY(!window->isVisible());
+}
+
+void MainWindowTest::launchDisablesTheNavigationButtons()
+{
+    auto window = makeWindow();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    emit window->m_homePage->launchBusyChanged(true);
+    for (NavButton* button : qAsConst(window->m_navButtons))
+        QVERIFY(!button->isEnabled());
+    // The shortcuts stay usable during a launch.
+    QTest::keyClick(window.get(), Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(window->currentPage(), 3);
+    emit window->m_homePage->launchBusyChanged(false);
+    for (NavButton* button : qAsConst(window->m_navButtons))
+        QVERIFY(button->isEnabled());
+}
+
+void MainWindowTest::gameDirSwitchIsAnnouncedOnce()
+{
+    auto window = makeWindow();
+    emit window->m_filesPage->gameDirChanged();
+    QStringList toasts;
+    for (const QWidget* card : window->findChildren<QWidget*>(QStringLiteral("toastCard"))) {
+        for (const QLabel* label : card->findChildren<QLabel*>())
+            toasts.append(label->text());
+    }
+    QCOMPARE(toasts.count(QStringLiteral("游戏目录已切换")), 1);
 }
 
 void MainWindowTest::closesOnceTheGameWindowIsUp_data()

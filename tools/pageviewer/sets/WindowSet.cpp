@@ -2,14 +2,73 @@
 
 #include "PageView.h"
 
+#include "ArchiveBuilder.h"
+#include "Capture.h"
+#include "NewsFixture.h"
+#include "TempGameDir.h"
+#include "TestHttpServer.h"
+
 #include "app/Config.h"
+#include "app/Endpoints.h"
 #include "ui/window/MainWindow.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+
+#include <cstdio>
 
 namespace {
 
+QWidget* toolDialogOf(const MainWindow& window)
+{
+    for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
 const QSize kWindowSize(1200, 780);
+
+// The hint of a drag holding two mods and a shader pack, as the window shows it before the drop.
+bool shootDropHint(MainWindow& window, const QDir& out)
+{
+    TempGameDir source;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(source.writeFile("sodium.jar", ZipBuilder().stored("a.class", "x").bytes())),
+                  QUrl::fromLocalFile(source.writeFile("lithium.jar", ZipBuilder().stored("b.class", "y").bytes())),
+                  QUrl::fromLocalFile(source.writeFile("bsl.zip", ZipBuilder().stored("shaders/a.fsh", "z").bytes()))});
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    const bool ok = pageview::shoot(&window, kWindowSize, out, QStringLiteral("window_drop_hint.png"));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&window, &leave);
+    return ok;
+}
+
+// The import tool as the developer hook opens it: the window with the dialog centred on its card.
+bool shootImportTool(MainWindow& window, const QDir& out)
+{
+    window.openTool(QStringLiteral("import"));
+    QWidget* dialog = toolDialogOf(window);
+    if (!dialog)
+        return false;
+    gallery::settle(450);
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    // Offscreen windows are not placed where they are moved, so draw the dialog where the
+    // window centres it: over the middle of the card.
+    painter.drawPixmap(window.rect().center() - dialog->rect().center(), dialog->grab());
+    painter.end();
+    dialog->close();
+    const QString path = out.filePath(QStringLiteral("window_tool_import.png"));
+    const bool saved = picture.save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    return saved;
+}
 
 bool renderWindowSet(const QDir& out)
 {
@@ -17,6 +76,9 @@ bool renderWindowSet(const QDir& out)
     Config& config = Config::instance();
     const bool animations = config.animations;
     config.animations = false;
+    TestHttpServer news;
+    newsfixture::serve(news);
+    Endpoints::setBase(QStringLiteral("gameNews"), news.baseUrl());
     MainWindow window;
     bool ok = true;
     for (int i = 0; i < MainWindow::PageCount; ++i) {
@@ -24,6 +86,8 @@ bool renderWindowSet(const QDir& out)
         ok = pageview::shoot(&window, kWindowSize, out, QStringLiteral("window_page%1.png").arg(i)) && ok;
     }
     window.switchPage(MainWindow::HomeIndex);
+    ok = shootDropHint(window, out) && ok;
+    ok = shootImportTool(window, out) && ok;
     ok = pageview::shoot(&window, QSize(930, 700), out, QStringLiteral("window_narrow.png")) && ok;
     config.animations = animations;
     return ok;
