@@ -94,6 +94,8 @@ private slots:
         QTest::newRow("resource pack with the same filter")
             << "sodium" << "resourcepack" << "1.20.1" << "fabric" << "relevance"
             << "[[\"project_type:resourcepack\"],[\"versions:1.20.1\"]]";
+        QTest::newRow("resource pack with a loader only") << "" << "resourcepack" << "" << "fabric" << "downloads"
+                                                          << "[[\"project_type:resourcepack\"]]";
         QTest::newRow("empty query sorts by downloads") << "" << "mod" << "" << "" << "downloads"
                                                         << "[[\"project_type:mod\"]]";
         QTest::newRow("new-style game version") << "" << "mod" << "26.3" << "" << "downloads"
