@@ -1,6 +1,8 @@
 #include "launch/HomeNews.h"
 
+#include "app/Config.h"
 #include "launch/NewsImageCache.h"
+#include "mods/TranslationService.h"
 #include "launch/TextStyle.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Theme.h"
@@ -24,11 +26,15 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
 const int kFirstFetchDelayMs = 700;
+// A whole-list translation covers the newest items only; older ones wait until opened.
+const int kTranslatedAtOnce = 12;
+const QString kTarget = QStringLiteral("zh-CN");
 const int kMoreStep = 60;
 const QSize kThumbSize(104, 66);
 
@@ -165,9 +171,8 @@ void HomeNews::buildUi()
         "QPushButton{background:transparent;border:1px solid #DCE5F4;border-radius:11px;color:#47546B;"
         "font-size:11px;padding:0px;}QPushButton:checked{background:#1D5BD6;border-color:#1D5BD6;color:#FFFFFF;}"
         "QPushButton:disabled{color:#97A3B8;}"));
-    // No translation service in this build: the switch stays off and the stored choice untouched.
-    m_translateToggle->setEnabled(false);
-    m_translateToggle->setToolTip(QStringLiteral("翻译服务还没有加入此版本"));
+    m_translateToggle->setChecked(Config::instance().newsTranslate);
+    connect(m_translateToggle, &QPushButton::clicked, this, &HomeNews::onTranslateClicked);
     header->addWidget(m_translateToggle);
     m_reloadButton = new QPushButton(QStringLiteral("刷新"), card);
     m_reloadButton->setObjectName(QStringLiteral("newsReload"));
@@ -279,6 +284,8 @@ void HomeNews::parseFeed(const QByteArray& json)
     m_stack->setCurrentIndex(0);
     m_currentIndex = -1;
     rebuildList();
+    if (translationOn())
+        applyTranslation();
 }
 
 void HomeNews::clearList()
@@ -426,6 +433,7 @@ void HomeNews::openDetail(int index)
     m_stack->setCurrentIndex(1);
     renderDetail();
     m_detailBrowser->verticalScrollBar()->setValue(0);
+    translateOne(index);
 
     const QString image = m_items.at(index).image;
     if (image.isEmpty() || !NewsImageCache::instance().cached(image).isNull())
@@ -461,7 +469,121 @@ void HomeNews::showList()
 
 bool HomeNews::translationOn() const
 {
-    return m_translateToggle && m_translateToggle->isEnabled() && m_translateToggle->isChecked();
+    return m_translateToggle && m_translateToggle->isChecked();
+}
+
+void HomeNews::setTranslating(bool busy)
+{
+    m_translating = busy;
+    m_translateToggle->setEnabled(!busy);
+    m_translationNote->setText(busy ? QStringLiteral("翻译中…") : QString());
+}
+
+void HomeNews::onTranslateClicked(bool checked)
+{
+    Config& config = Config::instance();
+    config.newsTranslate = checked;
+    config.save();
+    if (checked) {
+        applyTranslation();
+        return;
+    }
+    m_translationNote->clear();
+    rebuildList();
+    if (m_currentIndex != -1)
+        openDetail(m_currentIndex);
+}
+
+void HomeNews::applyTranslation()
+{
+    if (m_translating || m_items.isEmpty() || !translationOn())
+        return;
+    const bool pending =
+        std::any_of(m_items.cbegin(), m_items.cend(), [](const NewsItem& item) { return item.trTitle.isEmpty(); });
+    if (!pending) {
+        rebuildList();
+        if (m_currentIndex != -1)
+            openDetail(m_currentIndex);
+        return;
+    }
+    setTranslating(true);
+    if (m_translationWatcher)
+        m_translationWatcher->deleteLater();
+    m_translationWatcher = new QFutureWatcher<QVector<NewsItem>>(this);
+    const quint64 generation = m_generation;
+    connect(m_translationWatcher, &QFutureWatcherBase::finished, this,
+            [this, generation] { onListTranslated(generation); });
+    // The task works on copies: the items and the engine as chosen right now.
+    const QVector<NewsItem> items = m_items;
+    const int engine = Config::instance().freeEngine;
+    m_translationWatcher->setFuture(QtConcurrent::run([items, engine] {
+        QVector<NewsItem> result = items;
+        for (int i = 0; i < qMin(kTranslatedAtOnce, result.size()); ++i) {
+            NewsItem& item = result[i];
+            if (item.trTitle.isEmpty())
+                item.trTitle = translate(item.title, kTarget, engine, nullptr);
+            if (item.trText.isEmpty() && !item.text.isEmpty())
+                item.trText = translate(item.text, kTarget, engine, nullptr);
+        }
+        return result;
+    }));
+}
+
+void HomeNews::onListTranslated(quint64 generation)
+{
+    setTranslating(false);
+    // Translations of a list that has since been replaced are dropped; the new list gets its own run.
+    if (generation != m_generation) {
+        applyTranslation();
+        return;
+    }
+    m_items = m_translationWatcher->result();
+    if (!m_items.isEmpty() && m_items.first().trTitle.isEmpty())
+        m_translationNote->setText(QStringLiteral("翻译服务不可用"));
+    rebuildList();
+    if (m_currentIndex >= 0 && m_currentIndex < m_items.size())
+        openDetail(m_currentIndex);
+}
+
+void HomeNews::translateOne(int index)
+{
+    if (index < 0 || index >= m_items.size() || !m_active || m_translatingOne)
+        return;
+    NewsItem& item = m_items[index];
+    if (!item.trTitle.isEmpty() || item.trStarted || item.title.trimmed().isEmpty())
+        return;
+    item.trStarted = true;
+    m_translatingOne = true;
+    const NewsItem copy = item;
+    const int engine = Config::instance().freeEngine;
+    const quint64 generation = m_generation;
+    auto* watcher = new QFutureWatcher<NewsItem>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, index] {
+        watcher->deleteLater();
+        onItemTranslated(generation, index, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([copy, engine] {
+        NewsItem result = copy;
+        result.trTitle = translate(copy.title, kTarget, engine, nullptr);
+        if (!copy.text.isEmpty())
+            result.trText = translate(copy.text, kTarget, engine, nullptr);
+        return result;
+    }));
+}
+
+void HomeNews::onItemTranslated(quint64 generation, int index, const NewsItem& result)
+{
+    m_translatingOne = false;
+    if (generation != m_generation || index < 0 || index >= m_items.size())
+        return;
+    NewsItem& item = m_items[index];
+    item.trTitle = result.trTitle;
+    item.trText = result.trText;
+    if (item.trTitle.isEmpty())
+        return;
+    rebuildList();
+    if (m_currentIndex == index)
+        openDetail(index);
 }
 
 void HomeNews::openFullArticle()

@@ -38,7 +38,13 @@ public:
     void openDetail(int index);
     void renderDetail();
     void showList();
-    // False while no translation service is built into the launcher.
+    // Translates one item in the background (the detail page asks for each item it opens).
+    void translateOne(int index);
+    // Translates the first items of the list in the background while the toggle is on.
+    void applyTranslation();
+    // Marks a whole-list translation as running: the toggle waits and the note says so.
+    void setTranslating(bool busy);
+    // The translate toggle is on.
     bool translationOn() const;
 
     const QVector<NewsItem>& items() const { return m_items; }
@@ -53,6 +59,9 @@ private:
     void onFetched();
     QWidget* buildCard(int index, bool translated);
     void openFullArticle();
+    void onTranslateClicked(bool checked);
+    void onListTranslated(quint64 generation);
+    void onItemTranslated(quint64 generation, int index, const NewsItem& result);
 
     QVector<NewsItem> m_items;
     QVBoxLayout* m_listLayout = nullptr;
@@ -65,10 +74,13 @@ private:
     QTextBrowser* m_detailBrowser = nullptr;
     VokButton* m_readFullButton = nullptr;
     QFutureWatcher<QByteArray>* m_fetchWatcher = nullptr;
+    QFutureWatcher<QVector<NewsItem>>* m_translationWatcher = nullptr;
     int m_currentIndex = -1;
     int m_shownCount = 40;
     // Counts the lists shown: a late result for an older list is dropped.
     quint64 m_generation = 0;
     bool m_active = true;
     bool m_fetching = false;
+    bool m_translating = false;
+    bool m_translatingOne = false;
 };

@@ -2,10 +2,16 @@
 #include "launch/NewsFeed.h"
 #include "launch/NewsImageCache.h"
 
+#include "FakeTranslator.h"
 #include "NewsFixture.h"
 #include "TestHttpServer.h"
+#include "app/Config.h"
 #include "app/Endpoints.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -19,6 +25,8 @@ class HomeNewsTest : public QObject
 
 private:
     TestHttpServer m_server;
+    // The detail page translates what it opens: every translator points here.
+    FakeTranslator m_translator{m_server};
 
     static QStringList labelTexts(const HomeNews& card, const QString& name)
     {
@@ -36,6 +44,7 @@ private slots:
         newsfixture::serve(m_server);
         Endpoints::setBase(QStringLiteral("gameNews"), m_server.baseUrl());
         Endpoints::setBase(QStringLiteral("gameSite"), QStringLiteral("https://www.minecraft.net"));
+        m_translator.pointEndpoints();
     }
 
     void mergeOrdersAndDeduplicates()
@@ -205,8 +214,7 @@ private slots:
         QCOMPARE(card.findChild<QLabel*>()->text(), QStringLiteral("Minecraft 新闻"));
         QCOMPARE(labelTexts(card, "newsTitle").size(), 4);
         auto* toggle = card.findChild<QPushButton*>("newsTranslate");
-        QVERIFY(toggle && !toggle->isEnabled());
-        QCOMPARE(toggle->toolTip(), QStringLiteral("翻译服务还没有加入此版本"));
+        QVERIFY(toggle && toggle->isEnabled() && toggle->isCheckable());
 
         card.openDetail(2);
         auto* stack = card.findChild<QStackedWidget*>();
@@ -218,6 +226,67 @@ private slots:
         card.showList();
         QCOMPARE(stack->currentIndex(), 0);
         QCOMPARE(card.currentIndex(), -1);
+    }
+
+    void translateToggleShowsTranslatedTitles()
+    {
+        FakeTranslator& translator = m_translator;
+        translator.reset();
+        Config::instance().freeEngine = 1;
+        Config::instance().newsTranslate = false;
+        HomeNews card(nullptr);
+        card.setActive(false);
+        card.resize(620, 480);
+        card.show();
+        QJsonArray entries;
+        for (const QString& title : QStringList{"Caves & Cliffs recap", "A new snapshot", "Trails and tales"})
+            entries.append(QJsonObject{{"id", title}, {"title", title}, {"text", QString(title + " in detail")}});
+        card.parseFeed(QJsonDocument(QJsonObject{{"entries", entries}}).toJson());
+        QStringList originals, translated;
+        for (const NewsItem& item : card.items()) {
+            originals << item.title;
+            translated << QStringLiteral("译：") + item.title;
+            translator.setTranslation(item.title, translated.last());
+        }
+        QCOMPARE(labelTexts(card, "newsTitle"), originals);
+
+        auto* toggle = card.findChild<QPushButton*>("newsTranslate");
+        toggle->click();
+        QVERIFY(Config::instance().newsTranslate);
+        QFile saved(configPath());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object().value("newsTranslate").toBool(), true);
+        QTRY_COMPARE(labelTexts(card, "newsTitle"), translated);
+        QVERIFY(toggle->isEnabled());
+        QCOMPARE(translator.callOrder().first(), QStringLiteral("google")); // the engine setting was used
+        qInfo("translated titles: %s", qPrintable(labelTexts(card, "newsTitle").join(" | ")));
+
+        toggle->click();
+        QVERIFY(!Config::instance().newsTranslate);
+        QTRY_COMPARE(labelTexts(card, "newsTitle"), originals);
+    }
+
+    void lateTranslationOfAnOlderListIsDropped()
+    {
+        FakeTranslator& translator = m_translator;
+        translator.reset();
+        translator.setDelayMs(400);
+        Config::instance().freeEngine = 3;
+        Config::instance().newsTranslate = true;
+        HomeNews card(nullptr);
+        card.setActive(false);
+        const auto feed = [](const QString& title) {
+            return QJsonDocument(QJsonObject{{"entries", QJsonArray{QJsonObject{{"id", title}, {"title", title}}}}})
+                .toJson();
+        };
+        card.parseFeed(feed("Old news"));
+        card.parseFeed(feed("New news"));
+        QTRY_COMPARE(labelTexts(card, "newsTitle"), QStringList{"M:New news"});
+        QCOMPARE(card.items().size(), 1);
+        QCOMPARE(card.items().first().title, QStringLiteral("New news"));
+        Config::instance().newsTranslate = false;
+        Config::instance().freeEngine = 0;
+        translator.reset();
     }
 
     void longFeedShowsMore()

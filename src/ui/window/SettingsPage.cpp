@@ -3,6 +3,8 @@
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "app/FileCheck.h"
+#include "mods/FreeTranslators.h"
+#include "mods/LlmProvider.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/LineIcon.h"
@@ -548,18 +550,24 @@ QWidget* SettingsPage::buildTranslationCard()
     m_backendBox->setObjectName(QStringLiteral("aiBackend"));
     makeComboRow(layout, QStringLiteral("翻译后端"), QStringLiteral("决定走免费引擎还是哪家大模型"), m_backendBox,
                  &m_backendHint);
-    connect(m_backendBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+    for (int i = 0; i < llmProviderCount(); ++i)
+        m_backendBox->addItem(llmProvider(i).name, llmProvider(i).endpoint);
+    connect(m_backendBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         updateAiRows();
-        if (!m_loading)
-            applyNow();
+        if (m_loading)
+            return;
+        if (index >= 1)
+            followProvider(llmProvider(index));
+        applyNow();
     });
 
     m_freeEngineBox = new VokComboBox(nullptr);
     m_freeEngineBox->setObjectName(QStringLiteral("freeEngine"));
     m_freeEngineRow = makeComboRow(layout, QStringLiteral("免费引擎"),
                                    QStringLiteral("优先用哪个；连不上会自动换另一个"), m_freeEngineBox, nullptr);
+    m_freeEngineBox->addItems(freeEngineNames());
     connect(m_freeEngineBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
-        if (m_loading || !m_translationAvailable)
+        if (m_loading)
             return;
         Config::instance().freeEngine = index;
         persistAndAnnounce();
@@ -579,21 +587,6 @@ QWidget* SettingsPage::buildTranslationCard()
     m_keyRow = makeComboRow(layout, QStringLiteral("API Key"), QStringLiteral("只存在本机 config.json，不会上传"),
                             m_keyField, nullptr);
 
-    if (!m_translationAvailable) {
-        QLabel* missing =
-            makeLabel(QStringLiteral("翻译服务还没有加入此版本"), 11, QFont::DemiBold, QStringLiteral("#9A6400"));
-        missing->setObjectName(QStringLiteral("translationMissing"));
-        layout->addWidget(missing);
-        for (QComboBox* box : {static_cast<QComboBox*>(m_backendBox), static_cast<QComboBox*>(m_freeEngineBox)}) {
-            const QSignalBlocker quiet(box);
-            box->addItem(QStringLiteral("此版本未包含"));
-        }
-        for (QWidget* control : std::initializer_list<QWidget*>{m_aiTranslateSwitch, m_backendBox, m_freeEngineBox,
-                                                                m_endpointField, m_modelField, m_keyField}) {
-            control->setEnabled(false);
-            control->setToolTip(QStringLiteral("翻译服务还没有加入此版本"));
-        }
-    }
     return card;
 }
 
@@ -783,7 +776,7 @@ void SettingsPage::saveAll()
 }
 
 // The fields both writers share: game window, extra arguments, signalling, the look switches and
-// (once the translation services are in the build) the translation rows.
+// the translation rows.
 void SettingsPage::writeLaunchAndLookFields(Config& c) const
 {
     c.windowWidth = settingsrules::windowDimension(m_widthField->text());
@@ -797,14 +790,12 @@ void SettingsPage::writeLaunchAndLookFields(Config& c) const
     c.shadows = m_shadowSwitch->isChecked();
     c.splashAnim = m_splashSwitch->isChecked();
     c.showNews = m_newsSwitch->isChecked();
-    if (m_translationAvailable) {
-        c.aiTranslate = m_aiTranslateSwitch->isChecked();
-        c.aiBackend = m_backendBox->currentIndex();
-        c.freeEngine = m_freeEngineBox->currentIndex();
-        c.aiEndpoint = m_endpointField->text().trimmed();
-        c.aiModel = m_modelField->text().trimmed();
-        c.aiKey = m_keyField->text().trimmed();
-    }
+    c.aiTranslate = m_aiTranslateSwitch->isChecked();
+    c.aiBackend = m_backendBox->currentIndex();
+    c.freeEngine = m_freeEngineBox->currentIndex();
+    c.aiEndpoint = m_endpointField->text().trimmed();
+    c.aiModel = m_modelField->text().trimmed();
+    c.aiKey = m_keyField->text().trimmed();
 }
 
 void SettingsPage::applyNow()
@@ -848,17 +839,31 @@ void SettingsPage::showStatus(const QString& text, bool failure)
 
 void SettingsPage::updateAiRows()
 {
-    if (!m_translationAvailable) {
-        m_freeEngineRow->setVisible(true);
-        for (QWidget* row : {m_endpointRow, m_modelRow, m_keyRow})
-            row->setVisible(false);
-        m_backendHint->setFullText(QStringLiteral("翻译服务还没有加入此版本"));
-        return;
-    }
     const int i = m_backendBox->currentIndex();
     m_freeEngineRow->setVisible(i == 0);
     for (QWidget* row : {m_endpointRow, m_modelRow, m_keyRow})
         row->setVisible(i != 0);
+    if (i < 1) {
+        m_backendHint->setFullText(QStringLiteral("无需 API Key：联网即用，下方「免费引擎」可切换谷歌 / 必应"));
+        return;
+    }
+    const LlmProvider& provider = llmProvider(i);
+    m_backendHint->setFullText(QStringLiteral("需要 %1 的 API Key，可到 %2 申请").arg(provider.name, provider.keyPage));
+}
+
+// A provider's stock endpoint and model follow the new choice; the player's own entries stay.
+void SettingsPage::followProvider(const LlmProvider& chosen)
+{
+    QStringList endpoints;
+    QStringList models;
+    for (int i = 1; i < llmProviderCount(); ++i) {
+        endpoints << llmProvider(i).endpoint;
+        models << llmProvider(i).defaultModel;
+    }
+    m_endpointField->setText(settingsrules::followStockValue(m_endpointField->text(), endpoints, chosen.endpoint));
+    m_modelField->setText(settingsrules::followStockValue(m_modelField->text(), models, chosen.defaultModel));
+    // Show where the address leads: its host, not its path.
+    m_endpointField->setCursorPosition(0);
 }
 
 void SettingsPage::refreshBackgroundLabel()

@@ -9,6 +9,7 @@
 
 class Config;
 class ElidedLabel;
+struct LlmProvider;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -84,6 +85,7 @@ private:
     void persistAndAnnounce();
     void showStatus(const QString& text, bool failure);
     void updateAiRows();
+    void followProvider(const LlmProvider& chosen);
     void refreshBackgroundLabel();
     void chooseFolderInto(QLineEdit* field, const QString& title);
     void chooseBackground();
@@ -152,9 +154,6 @@ private:
     QLabel* m_statusLabel = nullptr;
     QTimer* m_statusTimer = nullptr;
 
-    // The translation services are not part of this build: their card is shown
-    // disabled and a save keeps their stored settings.
-    bool m_translationAvailable = false;
     // A stored maximum heap outside the slider's range stays until the slider is moved.
     bool m_memoryMoved = false;
 

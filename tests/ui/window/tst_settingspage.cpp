@@ -1,4 +1,6 @@
 #include "app/Config.h"
+#include "mods/FreeTranslators.h"
+#include "mods/LlmProvider.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/VokComboBox.h"
 #include "ui/kit/VokSlider.h"
@@ -239,7 +241,8 @@ private slots:
         Config::instance().aiTranslate = true;
         QVERIFY(Config::instance().save());
         auto page = makePage();
-        QVERIFY(!page->findChild<ToggleSwitch*>(QStringLiteral("toggleAiTrans"))->isEnabled());
+        QVERIFY(page->findChild<ToggleSwitch*>(QStringLiteral("toggleAiTrans"))->isEnabled());
+        QCOMPARE(page->findChild<VokComboBox*>(QStringLiteral("aiBackend"))->currentIndex(), 3);
         QSignalSpy changed(page.get(), &SettingsPage::settingsChanged);
         page->findChild<ToggleSwitch*>(QStringLiteral("toggleSimple"))->toggle();
         QVERIFY(changed.wait());
@@ -247,6 +250,89 @@ private slots:
         QCOMPARE(storedSettings().value("aiBackend").toInt(), 3);
         QCOMPARE(storedSettings().value("aiModel").toString(), QStringLiteral("own-model"));
         QCOMPARE(storedSettings().value("aiTranslate").toBool(), true);
+    }
+
+    void providerChoiceFollowsTheTable_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("expectedEndpoint");
+        QTest::addColumn<QString>("expectedModel");
+        QTest::newRow("stock OpenAI to DeepSeek") << 1 << llmProvider(1).endpoint << "gpt-4o-mini" << 3
+                                                  << llmProvider(3).endpoint << "deepseek-chat";
+        QTest::newRow("own entries stay") << 1 << "https://relay.example/v1" << "my-model" << 3
+                                          << "https://relay.example/v1" << "my-model";
+        QTest::newRow("empty fields take the stock values") << 0 << "" << "" << 5 << llmProvider(5).endpoint
+                                                            << "glm-4-flash";
+        QTest::newRow("stock Kimi to Qwen") << 4 << llmProvider(4).endpoint << "moonshot-v1-8k" << 6
+                                            << llmProvider(6).endpoint << "qwen-plus";
+    }
+
+    void providerChoiceFollowsTheTable()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, model);
+        QFETCH(int, to);
+        QFETCH(QString, expectedEndpoint);
+        QFETCH(QString, expectedModel);
+        Config::instance().aiBackend = from;
+        Config::instance().aiEndpoint = endpoint;
+        Config::instance().aiModel = model;
+        QVERIFY(Config::instance().save());
+        auto page = makePage();
+        auto* backend = page->findChild<VokComboBox*>(QStringLiteral("aiBackend"));
+        QCOMPARE(backend->count(), 7);
+
+        backend->setCurrentIndex(to);
+
+        const LlmProvider& chosen = llmProvider(to);
+        QCOMPARE(backend->currentData().toString(), chosen.endpoint);
+        QCOMPARE(page->findChild<QLineEdit*>(QStringLiteral("aiEndpoint"))->text(), expectedEndpoint);
+        QCOMPARE(page->findChild<QLineEdit*>(QStringLiteral("aiModel"))->text(), expectedModel);
+        QCOMPARE(storedSettings().value("aiBackend").toInt(), to);
+        QCOMPARE(storedSettings().value("aiEndpoint").toString(), expectedEndpoint);
+        const QString hint = QStringLiteral("需要 %1 的 API Key，可到 %2 申请").arg(chosen.name, chosen.keyPage);
+        bool hintShown = false;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            hintShown = hintShown || (label->toolTip() == hint);
+        QVERIFY2(hintShown, qPrintable(hint));
+        for (const char* name : {"aiEndpoint", "aiModel", "aiKey"})
+            QVERIFY(page->findChild<QLineEdit*>(QLatin1String(name))->isVisibleTo(page.get()));
+        QVERIFY(!page->findChild<VokComboBox*>(QStringLiteral("freeEngine"))->isVisibleTo(page.get()));
+    }
+
+    void freeBackendOffersTheEngines()
+    {
+        Config::instance().aiBackend = 2;
+        QVERIFY(Config::instance().save());
+        auto page = makePage();
+        auto* backend = page->findChild<VokComboBox*>(QStringLiteral("aiBackend"));
+        QStringList names;
+        for (int i = 0; i < backend->count(); ++i)
+            names << backend->itemText(i);
+        QCOMPARE(names, QStringList({"自带免费翻译（无需 Key）", "OpenAI", "Gemini", "DeepSeek", "Kimi", "GLM", "Qwen"}));
+        auto* engines = page->findChild<VokComboBox*>(QStringLiteral("freeEngine"));
+        QStringList engineNames;
+        for (int i = 0; i < engines->count(); ++i)
+            engineNames << engines->itemText(i);
+        QCOMPARE(engineNames, freeEngineNames());
+
+        backend->setCurrentIndex(0);
+        QVERIFY(engines->isVisibleTo(page.get()));
+        for (const char* name : {"aiEndpoint", "aiModel", "aiKey"})
+            QVERIFY(!page->findChild<QLineEdit*>(QLatin1String(name))->isVisibleTo(page.get()));
+        bool hintShown = false;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            hintShown = hintShown ||
+                        label->toolTip() == QStringLiteral("无需 API Key：联网即用，下方「免费引擎」可切换谷歌 / 必应");
+        QVERIFY(hintShown);
+
+        engines->setCurrentIndex(2);
+        QCOMPARE(storedSettings().value("freeEngine").toInt(), 2);
+        QCOMPARE(storedSettings().value("aiBackend").toInt(), 0);
     }
 
     void microsoftAccountKeepsItsName()

@@ -1,15 +1,20 @@
 // The news card of the home page over a local feed in the service's real shape, with pictures:
-// the list, one entry's detail page, and the error panel when the service is down.
+// the list, the list translated by the (faked) free translators, one entry's detail page, and the
+// error panel when the service is down.
 
 #include "PageView.h"
 
+#include "FakeTranslator.h"
 #include "NewsFixture.h"
 #include "TestHttpServer.h"
+#include "app/Config.h"
 #include "app/Endpoints.h"
 #include "launch/HomeNews.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
 #include <QSize>
 #include <QTimer>
 
@@ -38,12 +43,34 @@ bool renderNewsSet(const QDir& out)
 {
     TestHttpServer server;
     newsfixture::serve(server);
+    FakeTranslator translator(server);
+    translator.pointEndpoints();
     Endpoints::setBase(QStringLiteral("gameNews"), server.baseUrl());
+    Config::instance().newsTranslate = false;
     std::unique_ptr<HomeNews> card(new HomeNews(nullptr));
     card->refresh();
     if (!waitFor([&] { return !card->isFetching() && !card->items().isEmpty(); }, 20000))
         return false;
     bool ok = pageview::shoot(card.get(), kCardSize, out, QStringLiteral("news_list.png"), 900);
+
+    // The translator's answers: the English titles in Chinese, every text marked as translated.
+    const QList<QPair<QString, QString>> chinese = {
+        {QStringLiteral("Caves"), QStringLiteral("洞穴与山崖：回顾“最终”篇章")},
+        {QStringLiteral("Pre-Release"), QStringLiteral("Minecraft 1.21.5 预发布版 1")}};
+    for (const NewsItem& item : card->items()) {
+        QString title = item.title;
+        for (const auto& pair : chinese) {
+            if (item.title.contains(pair.first))
+                title = pair.second;
+        }
+        translator.setTranslation(item.title, title);
+        translator.setTranslation(item.text, QStringLiteral("（译文）") + item.text);
+    }
+    auto* toggle = card->findChild<QPushButton*>(QStringLiteral("newsTranslate"));
+    toggle->click();
+    waitFor([&] { return toggle->isEnabled(); }, 20000);
+    ok = pageview::shoot(card.get(), kCardSize, out, QStringLiteral("news_translated.png"), 900) && ok;
+    toggle->click();
 
     card->openDetail(2);
     ok = pageview::shoot(card.get(), kCardSize, out, QStringLiteral("news_detail.png"), 900) && ok;

@@ -1,8 +1,10 @@
-// The settings page: each card brought to the top of the page, the whole content at once,
-// and the status after a save that could not be written.
+// The settings page: each card brought to the top of the page, the translation card with a
+// paid provider chosen, the whole content at once, and the status after a save that could not
+// be written.
 
 #include "PageView.h"
 
+#include "ui/kit/VokComboBox.h"
 #include "ui/window/SettingsPage.h"
 
 #include <QAbstractButton>
@@ -48,6 +50,12 @@ bool renderSettingsSet(const QDir& out)
                              150) &&
              ok;
     }
+
+    // The translation rows with a paid provider chosen: its endpoint, model and key page.
+    scroll->verticalScrollBar()->setValue(cardNamed(*page, QStringLiteral("translation"))->y());
+    page->findChild<VokComboBox*>(QStringLiteral("aiBackend"))->setCurrentIndex(3);
+    ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("settings_translation_deepseek.png"), 300) && ok;
+    page->findChild<VokComboBox*>(QStringLiteral("aiBackend"))->setCurrentIndex(0);
 
     const int contentHeight = scroll->widget()->sizeHint().height();
     ok = pageview::shoot(page.get(), QSize(kPageSize.width(), contentHeight + 140), out,
