@@ -1,5 +1,7 @@
 #include "launch/HomePage.h"
 
+#include "accounts/AccountDialog.h"
+#include "accounts/DialogPlacement.h"
 #include "app/Config.h"
 #include "app/FileCheck.h"
 #include "app/Memory.h"
@@ -35,7 +37,6 @@ namespace {
 
 const char* const kMuted = "#77849B";
 const QString kSep = QStringLiteral("\u3000·\u3000");
-const QString kNoAccounts = QStringLiteral("账户管理还没有加入此版本");
 const QString kNoLaunch = QStringLiteral("启动游戏还没有加入此版本");
 
 QString memoryGb(int megabytes)
@@ -124,6 +125,21 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent)
     buildUi();
     connectManagers();
     refresh();
+    if (qEnvironmentVariableIsSet("DOSK_ACCDL"))
+        QTimer::singleShot(400, this, &HomePage::openAccounts);
+}
+
+void HomePage::openAccounts()
+{
+    if (GameLauncher::instance().isRunning())
+        return;
+    AccountDialog dialog(window());
+    centreOnWindow(&dialog, this);
+    dialog.exec();
+    if (!dialog.saved)
+        return;
+    refresh();
+    emit accountChanged();
 }
 
 HomePage::~HomePage() = default;
@@ -200,9 +216,10 @@ QWidget* HomePage::buildAccountCard()
     auto* who = new QHBoxLayout;
     who->setSpacing(12);
     m_avatar = new SteveAvatar(52, card);
-    // The account dialog is not part of this build yet.
-    m_avatar->setEnabled(false);
-    m_avatar->setToolTip(kNoAccounts);
+    m_avatar->setObjectName(QStringLiteral("homeAvatar"));
+    m_avatar->setCursor(Qt::PointingHandCursor);
+    m_avatar->setToolTip(QStringLiteral("管理账户"));
+    connect(m_avatar, &SteveAvatar::clicked, this, &HomePage::openAccounts);
     who->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);

@@ -52,6 +52,9 @@ public:
     void showLog();
     // The card's status line.
     void setStatus(const QString& text);
+    // The account manager, centred on the window (never while a game runs); after a save the page
+    // refreshes and emits accountChanged.
+    void openAccounts();
 
     QString selectedVersion() const { return m_selectedVersion; }
     QString statusText() const { return m_statusText; }

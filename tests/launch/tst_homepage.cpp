@@ -1,14 +1,17 @@
+#include "accounts/AccountDialog.h"
 #include "launch/HomePage.h"
 #include "launch/QuickHero.h"
 
 #include "TempGameDir.h"
 #include "app/Config.h"
 #include "app/Endpoints.h"
+#include "ui/kit/SteveAvatar.h"
 #include "ui/kit/ToolDialog.h"
 #include "ui/kit/VokButton.h"
 #include "ui/kit/VokComboBox.h"
 #include "versions/VersionManager.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -33,6 +37,13 @@ QString storedLastVersion()
     Config stored;
     stored.load(configPath());
     return stored.lastVersion;
+}
+
+QString storedCurrentName()
+{
+    Config stored;
+    stored.load(configPath());
+    return stored.accounts.value(stored.currentAccountIndex).name;
 }
 
 QStringList comboItems(VokComboBox* combo)
@@ -76,6 +87,26 @@ private slots:
         config.lastVersion.clear();
         config.maxMemory = 6144;
         QVERIFY(config.save());
+    }
+
+    void avatarOpensTheAccountManager()
+    {
+        auto page = makePage();
+        QSignalSpy changed(page.get(), &HomePage::accountChanged);
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
+            opened = dialog != nullptr;
+            if (!dialog)
+                return;
+            dialog->addOfflineAccount();
+            dialog->saveAccounts();
+        });
+        QTest::mouseClick(page->findChild<SteveAvatar*>("homeAvatar"), Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Config::instance().currentAccount().name, storedCurrentName());
+        QVERIFY(Config::instance().currentAccount().name.startsWith("Player"));
     }
 
     void refresh_data()
