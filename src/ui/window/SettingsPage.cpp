@@ -1,5 +1,6 @@
 #include "ui/window/SettingsPage.h"
 
+#include "accounts/MsErrors.h"
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "app/FileCheck.h"
@@ -267,10 +268,11 @@ QWidget* SettingsPage::buildGameCard()
     layout->addWidget(makeAutoRow(QStringLiteral("玩家名"), QStringLiteral("离线账户自己起名字；正版以微软档案为准"),
                                   m_playerNameField));
 
-    m_clientIdField = makeField(QStringLiteral("留空 = 内置公共 ID"), 0);
+    // There is no built-in client id: Microsoft sign-in needs the player's own registered application.
+    m_clientIdField = makeField(QStringLiteral("xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"), 0);
     m_clientIdField->setObjectName(QStringLiteral("msClientId"));
     layout->addWidget(makeAutoRow(QStringLiteral("微软客户端 ID"),
-                                  QStringLiteral("留空即可；高级用户可填入自己的客户端 ID"), m_clientIdField));
+                                  QStringLiteral("微软登录需要你自己注册的应用（客户端）ID"), m_clientIdField));
     return card;
 }
 
@@ -770,8 +772,13 @@ void SettingsPage::saveAll()
     c.useBmclapi = m_mirrorSwitch->isChecked();
     c.closeOnLaunch = m_closeOnLaunchSwitch->isChecked();
     writeLaunchAndLookFields(c);
-    if (persist())
-        showStatus(QStringLiteral("已自动保存"), false);
+    if (persist()) {
+        // A client id that is no GUID is kept as typed; the note says why sign-in will refuse it.
+        const bool badClientId = !c.msClientId.isEmpty() && !ms::clientIdProblem(c.msClientId).isEmpty();
+        showStatus(badClientId ? QStringLiteral("已自动保存。") + ms::clientIdProblem(c.msClientId)
+                               : QStringLiteral("已自动保存"),
+                   false);
+    }
     emit settingsChanged();
 }
 

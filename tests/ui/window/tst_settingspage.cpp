@@ -141,6 +141,28 @@ private slots:
         QVERIFY(changed.count() > 0 || changed.wait());
     }
 
+    void aClientIdThatIsNoGuidIsKeptWithANote_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("note");
+        QTest::newRow("guid") << "0123abcd-4567-89ef-abcd-0123456789ab" << false;
+        QTest::newRow("not a guid") << "my-app" << true;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void aClientIdThatIsNoGuidIsKeptWithANote()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, note);
+        auto page = makePage();
+        qobject_cast<QLineEdit*>(page->findChild<QWidget*>("msClientId"))->setText(typed);
+        QTRY_COMPARE(storedSettings().value("msClientId").toString(), typed);
+        bool shown = false;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            shown = shown || label->text().contains("微软客户端 ID 格式不对");
+        QCOMPARE(shown, note);
+    }
+
     void loadingWritesNothing()
     {
         Config::instance().maxMemory = 2048;
