@@ -15,6 +15,11 @@ namespace {
 const int kTickMs = 20;
 const int kReorderSlots = 512;
 const int kMaxRetransmits = 40;
+const int kDuplicateAcks = 3;
+const int kMinFastRetransmitGapMs = 20;
+const int kTimedResendSpan = 16;
+// Room for a full window of datagrams arriving at once.
+const int kSocketBufferBytes = 4 * 1024 * 1024;
 
 const char kTextReady[] = "UDP 端口 %1 已就绪";
 const char kTextPunching[] = "正在穿透 NAT（目标 %1）";
@@ -92,6 +97,8 @@ bool Tunnel::open(int role, quint16 port, QString* error)
         return false;
     }
     m_socket = socket;
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBufferBytes);
+    m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBufferBytes);
     publicAddress = QHostAddress(QHostAddress::LocalHost);
     publicPort = m_socket->localPort();
     connect(m_socket, &QUdpSocket::readyRead, this, &Tunnel::onDatagrams);
@@ -147,6 +154,7 @@ void Tunnel::resetLink()
     m_nextExpected = 0;
     m_nextSequence = 0;
     m_highestAck = 0;
+    m_duplicateAcks = 0;
     m_unacked.clear();
     m_reorder.clear();
 }
@@ -404,16 +412,70 @@ void Tunnel::onData(const tunnel::Packet& packet)
 void Tunnel::onAck(const tunnel::Packet& packet)
 {
     m_peerWindow = packet.window;
-    if (packet.ack <= m_highestAck)
+    if (packet.ack < m_highestAck)
         return;
+    if (packet.ack == m_highestAck) {
+        // The peer keeps asking for the same packet while later ones arrive: it is
+        // lost, so it goes again now instead of waiting for its timer.
+        if (++m_duplicateAcks == kDuplicateAcks)
+            fastRetransmit();
+        return;
+    }
+    m_duplicateAcks = 0;
     m_highestAck = packet.ack;
-    m_unacked.erase(m_unacked.begin(), m_unacked.lower_bound(packet.ack));
+    const auto acknowledgedEnd = m_unacked.lower_bound(packet.ack);
+    qint64 latestAcknowledged = 0;
+    for (auto it = m_unacked.begin(); it != acknowledgedEnd; ++it)
+        latestAcknowledged = qMax(latestAcknowledged, it->second.sentAt);
+    m_unacked.erase(m_unacked.begin(), acknowledgedEnd);
+    // A packet still missing although one sent after it was acknowledged is lost
+    // (this is how a resent hole being filled reveals the next hole).
+    if (!m_unacked.empty() && m_unacked.begin()->second.sentAt < latestAcknowledged)
+        resendFront();
+    // Freed room is filled at once rather than at the next tick.
+    if (state == 2)
+        pumpStreams();
+}
+
+void Tunnel::fastRetransmit()
+{
+    m_duplicateAcks = 0;
+    auto front = m_unacked.begin();
+    if (front == m_unacked.end() || front->first != m_highestAck)
+        return;
+    // The first time at once; again only after a round trip, since the repeated
+    // acks of one loss keep coming for a whole window.
+    if (!front->second.fastResent || now() - front->second.sentAt >= qMax(kMinFastRetransmitGapMs, m_rttMs)) {
+        front->second.fastResent = true;
+        resendFront();
+    }
+}
+
+// Resends the lowest unacknowledged packet outside the timed schedule (its
+// retransmission count, which ends the link, is the timer's alone).
+void Tunnel::resendFront()
+{
+    auto front = m_unacked.begin();
+    if (front == m_unacked.end() || !m_socket || m_peerPort == 0)
+        return;
+    const qint64 t = now();
+    m_socket->writeDatagram(front->second.datagram, m_peerAddress, m_peerPort);
+    m_bytesSent += qulonglong(front->second.datagram.size());
+    ++m_datagramsSent;
+    ++m_retransmissions;
+    front->second.sentAt = t;
 }
 
 void Tunnel::retransmit()
 {
     const qint64 t = now();
+    // Only the oldest packets are resent on time-out: the ones behind them have
+    // most likely arrived and wait in the peer's reorder store, and resending the
+    // whole window at once would only crowd the path.
+    int looked = 0;
     for (auto& [sequence, entry] : m_unacked) {
+        if (++looked > kTimedResendSpan)
+            break;
         if (t - entry.sentAt < retransmitWaitMs(entry.retransmits))
             continue;
         if (m_socket && m_peerPort != 0) {

@@ -118,6 +118,7 @@ private:
         qint64 sentAt = 0;
         int retransmits = 0;
         quint8 stream = 0;
+        bool fastResent = false;
     };
     struct Stream;
 
@@ -138,6 +139,8 @@ private:
     void writeDatagram(const QByteArray& datagram, bool simulateLoss);
     void resetLink();
     void retransmit();
+    void fastRetransmit();
+    void resendFront();
 
     // Streams (TunnelStreams.cpp).
     Stream* addStream(quint8 id, QTcpSocket* socket);
@@ -183,6 +186,7 @@ private:
     std::map<quint32, Unacked> m_unacked;
     quint32 m_highestAck = 0;
     quint16 m_peerWindow = 256;
+    int m_duplicateAcks = 0; // acks repeating the highest acknowledgement
 
     quint32 m_nextExpected = 0;
     std::map<quint32, std::pair<quint8, QByteArray>> m_reorder;

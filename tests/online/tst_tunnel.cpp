@@ -330,6 +330,29 @@ private slots:
               }()));
     }
 
+    void threeRepeatedAcksResendTheMissingPacket()
+    {
+        qint64 clock = 1000000;
+        Tunnel tunnel;
+        tunnel.setClock([&clock] { return clock; });
+        quietOpen(tunnel, 1);
+        RawPeer peer;
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        for (int i = 0; i < 4; ++i)
+            tunnel.sendData(1, "p");
+        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 4);
+        clock += 50; // well inside the 200 ms timer
+        // Packets 1..3 arrived, 0 did not: the peer repeats "expecting 0".
+        for (int i = 0; i < 3; ++i)
+            peer.send(tunnel::Ack, tunnel.localPort(), {}, 0, 0, 0, 500);
+        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 5);
+        QCOMPARE(peer.ofType(tunnel::Data).last().sequence, 0u);
+        QCOMPARE(tunnel.retransmissions(), qulonglong(1));
+        QCOMPARE(tunnel.state, 2);
+    }
+
     void failureTexts_data()
     {
         QTest::addColumn<QString>("kind");
