@@ -25,6 +25,18 @@ QString queryValue(const TestHttpServer::Request& request, const QString& key)
     return QUrlQuery(QString::fromUtf8(request.target.mid(q + 1))).queryItemValue(key, QUrl::FullyDecoded);
 }
 
+// One request to one engine's function, as translate() makes it.
+QString askEngine(int service, QString* reason)
+{
+    const QString text = QStringLiteral("x");
+    const QString target = QStringLiteral("zh-CN");
+    if (service == FakeTranslator::Google)
+        return googleTranslate(text, target, reason);
+    if (service == FakeTranslator::MyMemory)
+        return myMemoryTranslate(text, target, reason);
+    return bingTranslate(text, target, QStringLiteral("t"), reason);
+}
+
 QList<int> lengths(const QStringList& chunks)
 {
     QList<int> result;
@@ -380,13 +392,7 @@ private slots:
         QFETCH(QString, error);
         m_fake.setRawReply(FakeTranslator::Service(service), body);
         QString reason = kUntouched;
-        QString result;
-        if (service == FakeTranslator::Google)
-            result = googleTranslate(QStringLiteral("x"), QStringLiteral("zh-CN"), &reason);
-        else if (service == FakeTranslator::MyMemory)
-            result = myMemoryTranslate(QStringLiteral("x"), QStringLiteral("zh-CN"), &reason);
-        else
-            result = bingTranslate(QStringLiteral("x"), QStringLiteral("zh-CN"), QStringLiteral("t"), &reason);
+        const QString result = askEngine(service, &reason);
         QCOMPARE(result, QString());
         QCOMPARE(reason, error);
     }
@@ -419,12 +425,7 @@ private slots:
                                                                 : "edgeTranslate";
         Endpoints::setBase(QLatin1String(key), other.baseUrl());
         QString reason;
-        if (service == FakeTranslator::Google)
-            googleTranslate(QStringLiteral("x"), QStringLiteral("zh-CN"), &reason);
-        else if (service == FakeTranslator::MyMemory)
-            myMemoryTranslate(QStringLiteral("x"), QStringLiteral("zh-CN"), &reason);
-        else
-            bingTranslate(QStringLiteral("x"), QStringLiteral("zh-CN"), QStringLiteral("t"), &reason);
+        askEngine(service, &reason);
         m_fake.pointEndpoints();
         QCOMPARE(reason, error);
     }
