@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "accounts/SkinLibraryDialog.h"
+#include "accounts/SkinPage.h"
 #include "download/DownloadPage.h"
 #include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
@@ -694,7 +695,12 @@ void MainWindow::runFirstShowHooks()
 void MainWindow::registerTools()
 {
     toolTable::registerTool(QStringLiteral("import"), [](QWidget* parent) { return new ImportDialog(parent); });
-    toolTable::registerTool(QStringLiteral("skin"), [](QWidget* parent) { return new SkinLibraryDialog(parent); });
+    toolTable::registerTool(QStringLiteral("skin"), [this](QWidget* parent) {
+        auto* dialog = new SkinLibraryDialog(parent);
+        // A skin applied to the current account shows at once on the home page's avatar.
+        connect(dialog->page(), &SkinPage::skinApplied, m_homePage, &HomePage::refresh);
+        return dialog;
+    });
 }
 
 void MainWindow::openTool(const QString& name)
