@@ -37,7 +37,6 @@ namespace {
 
 const char* const kMuted = "#77849B";
 const QString kSep = QStringLiteral("\u3000·\u3000");
-const QString kNoLaunch = QStringLiteral("启动游戏还没有加入此版本");
 
 QString memoryGb(int megabytes)
 {
@@ -358,11 +357,8 @@ void HomePage::connectManagers()
                                    total >= 1 ? double(finished) / total : 0.0);
             });
     connect(&versions, &VersionManager::installFinished, this, &HomePage::onInstallFinished);
-    connect(&versions, &VersionManager::installRefused, this, [this](const QString& versionId, const QString& message) {
-        // The running install keeps its line and bar; the refusal goes to the status and the log.
-        appendLog(QStringLiteral("[启动器] %1：%2").arg(versionId, message));
-        setStatus(QStringLiteral("%1：%2").arg(versionId, message));
-    });
+    connect(&versions, &VersionManager::installRefused, this, &HomePage::onInstallRefused);
+    connectRoad();
 }
 
 void HomePage::refresh()
@@ -431,13 +427,11 @@ void HomePage::updateHero()
         m_playButton->setText(QStringLiteral("安装游戏版本"));
         m_playButton->setIcon(makeIcon(LineIcon::Download, Qt::white, 19));
         m_playButton->setEnabled(true);
-        m_playButton->setToolTip(QString());
         return;
     }
     m_playButton->setText(QStringLiteral("启动游戏"));
     m_playButton->setIcon(makeIcon(LineIcon::Play, Qt::white, 19));
-    m_playButton->setEnabled(false);
-    m_playButton->setToolTip(kNoLaunch);
+    m_playButton->setEnabled(!GameLauncher::instance().isRunning());
 
     const home::HeroTexts hero = home::heroFor(m_selectedVersion);
     m_hero->setHero(hero.title, hero.loader, QColor(hero.loaderColor), hero.typeBadge, QColor(hero.typeColor),
@@ -582,13 +576,11 @@ void HomePage::onInstallFinished(bool ok, const QString& versionId, const QStrin
     refresh();
 }
 
-void HomePage::onPlayClicked()
+void HomePage::onInstallRefused(const QString& versionId, const QString& message)
 {
-    if (m_selectedVersion.isEmpty()) {
-        appendLog(QStringLiteral("[启动器] 还没有可启动的版本"));
-        showToast(this, QStringLiteral("还没有安装任何版本，先去版本页装一个"), ToastWarning, 2800);
-        emit gotoVersions();
-    }
+    // The running install keeps its line and bar; the refusal goes to the status and the log.
+    appendLog(QStringLiteral("[启动器] %1：%2").arg(versionId, message));
+    setStatus(QStringLiteral("%1：%2").arg(versionId, message));
 }
 
 void HomePage::openGameDir()

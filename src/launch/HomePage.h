@@ -2,6 +2,7 @@
 
 #include "launch/HomeTexts.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -39,6 +40,18 @@ public:
         static MemoryProbe standard();
     };
 
+    // The pauses of the launch road (tests shorten them).
+    struct RoadDelays
+    {
+        int contentFadeMs = 160; // the page content fades out as the overlay comes
+        int repairMs = 340;      // from Play to the repair
+        int launchMs = 260;      // from the repair's end to the launch
+        int safetyFadeMs = 12000; // the overlay goes at the latest this long after the game started
+        int windowFadeMs = 500;  // from the game's window to the overlay's fade
+        int cancelFadeMs = 320;  // from a cancel to the overlay's fade
+        int cancelResetMs = 1200; // from a cancel to the page's reset at the latest
+    };
+
     explicit HomePage(QWidget* parent);
     ~HomePage() override;
 
@@ -60,6 +73,7 @@ public:
     QString statusText() const { return m_statusText; }
     const QStringList& logLines() const { return m_log.lines(); }
 
+    void setRoadDelays(const RoadDelays& delays) { m_delays = delays; }
     void setMemoryProbe(const MemoryProbe& probe) { m_memory = probe; }
     // The pause before the optimiser measures again, and how long its note stays.
     void setMemoryDelays(int measureMs, int noteMs);
@@ -89,7 +103,23 @@ private:
     void updateStats();
     void elideGameDir();
     void openGameDir();
+    void onInstallRefused(const QString& versionId, const QString& message);
+
+    // The launch road (HomeLaunchRoad.cpp).
+    void connectRoad();
+    bool roadFollowsRepair() const;
+    bool overlayShowsLaunch() const;
     void onPlayClicked();
+    bool renewSignIn();
+    bool checkLoaderForMods();
+    void beginLaunch();
+    void onRepairFinished(bool ok, int fixed, const QString& error);
+    void startGame();
+    void onGameStarted();
+    void onGameWindowReady();
+    void onGameExited();
+    void cancelLaunch();
+    void resetLaunchUi();
     void saveLastVersion(const QString& versionId);
     void onInstallFinished(bool ok, const QString& versionId, const QString& message);
 
@@ -118,6 +148,9 @@ private:
     QString m_selectedVersion;
     QString m_statusText;
     int m_installedCount = 0;
+    bool m_launchCancelled = false;
+    QMetaObject::Connection m_repairConnection;
+    RoadDelays m_delays;
     MemoryProbe m_memory = MemoryProbe::standard();
     int m_memoryMeasureMs = 90;
     int m_memoryNoteMs = 8000;
