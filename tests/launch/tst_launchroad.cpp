@@ -222,7 +222,7 @@ private slots:
         QTest::mouseClick(playOf(*page), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->requestCount(kLibrary) >= 1, 20000);
         emit overlay->cancelRequested();
-        QVERIFY(repaired.wait(kRunTimeoutMs));
+        QTRY_VERIFY2_WITH_TIMEOUT(repaired.count() == 1, qPrintable(page->logLines().join('\n')), kRunTimeoutMs);
         QCOMPARE(repaired.first().at(0).toBool(), false);
         QTRY_VERIFY(overlay->isHidden());
         QVERIFY(playOf(*page)->isEnabled());
@@ -241,7 +241,10 @@ private slots:
 
         QTest::mouseClick(playOf(*page), Qt::LeftButton);
         QVERIFY(started.wait(kRunTimeoutMs));
-        QVERIFY2(hasLine(page->logLines(), "[警告] 1 个文件补全失败，仍尝试启动游戏"), qPrintable(page->logLines().join('\n')));
+        bool warned = false;
+        for (const QString& line : page->logLines())
+            warned = warned || (line.contains("] [警告] 1 个文件补全失败") && line.endsWith("，仍尝试启动游戏"));
+        QVERIFY2(warned, qPrintable(page->logLines().join('\n')));
     }
 
     void failedLaunchShowsTheFailure()
