@@ -3,7 +3,7 @@
 
 #include "launch/HomePage.h"
 
-#include "accounts/MsLoginDialog.h"
+#include "accounts/LaunchRenewal.h"
 #include "app/Config.h"
 #include "download/DownloadCenter.h"
 #include "launch/GameLauncher.h"
@@ -94,36 +94,18 @@ void HomePage::onPlayClicked()
 
 bool HomePage::renewSignIn()
 {
-    const Account& account = Config::instance().currentAccount();
-    if (account.offline
-        || (!account.accessToken.isEmpty() && account.expiresAt > QDateTime::currentMSecsSinceEpoch()))
-        return true;
-
-    MsLoginDialog dialog(this, account.refreshToken);
-    const QWidget* host = window();
-    const QPoint corner = host->mapToGlobal(QPoint(0, 0));
-    dialog.move(corner.x() + (host->width() - dialog.width()) / 2, corner.y() + (host->height() - dialog.height()) / 2);
-    if (dialog.exec() != QDialog::Accepted || !dialog.hasProfile) {
-        // The account dialog that would open here is not part of this build yet.
+    const LaunchRenewal renewal = renewCurrentAccountForLaunch(window(), QDateTime::currentMSecsSinceEpoch());
+    if (renewal == LaunchRenewal::Failed) {
         const QString text = QStringLiteral("微软登录没能续上，去账户里重新登录一次");
         appendLog(QStringLiteral("[启动器] ") + text);
         showToast(this, text, ToastWarning, 2800);
         return false;
     }
-
-    Account& renewed = Config::instance().currentAccount();
-    renewed.name = dialog.profile.name;
-    renewed.uuid = dialog.profile.uuid;
-    renewed.accessToken = dialog.profile.accessToken;
-    renewed.refreshToken = dialog.profile.refreshToken;
-    renewed.xuid = dialog.profile.xuid;
-    renewed.expiresAt = dialog.profile.expiresAt;
-    QString reason;
-    if (!Config::instance().save(configPath(), &reason))
-        appendLog(QStringLiteral("[警告] 续期后的账户没能保存：") + reason);
-    updateHero();
-    updateStats();
-    emit accountChanged();
+    if (renewal == LaunchRenewal::Renewed) {
+        updateHero();
+        updateStats();
+        emit accountChanged();
+    }
     return true;
 }
 
