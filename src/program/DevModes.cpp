@@ -6,6 +6,8 @@
 #include "app/Format.h"
 #include "app/Memory.h"
 #include "app/Zip.h"
+#include "app/Config.h"
+#include "versions/IntegrityScan.h"
 #include "versions/VersionManager.h"
 
 #include <QColor>
@@ -104,7 +106,18 @@ int runIntegrityTest(const CommandLine& args)
         say(stderr, "用法: --integritytest <game-dir> <version-id>\n");
         return 2;
     }
-    return notInThisBuild("--integritytest");
+    const QString option = QStringLiteral("--integritytest");
+    // The game directory changes for this run only; nothing saves the settings here.
+    Config::instance().gameDir = args.value(option, 0);
+    const IntegrityReport report = scanIntegrity({args.value(option, 1)});
+    say(stdout, "[integrity] versions=%d packs=%d issues=%d warnings=%d\n", report.versionsChecked,
+        report.packsChecked, int(report.issues.size()), int(report.notes.size()));
+    for (const IntegrityIssue& issue : report.issues)
+        say(stdout, "  - [%s] %s | %s | fixable=%d | %s\n", qPrintable(issue.category), qPrintable(issue.name),
+            qPrintable(issue.problem), issue.repairable ? 1 : 0, qPrintable(issue.path));
+    for (const QString& note : report.notes)
+        say(stdout, "  ! %s\n", qPrintable(note));
+    return 0;
 }
 
 int runRoomTest(const CommandLine& args)

@@ -22,7 +22,8 @@ int runMemoryTest(const CommandLine& args);
 // them; 0 when every check passed, 1 otherwise.
 int runP2pSelfTest(const CommandLine& args);
 
-// "--integritytest", "--lanhost", "--lanjoin": the integrity scan and online
-// play are not part of this build; a usage line and 2.
+// "--integritytest" game-dir version-id: scans that version and the game
+// directory's packs and prints the report on standard output; 0.
 int runIntegrityTest(const CommandLine& args);
+// "--lanhost", "--lanjoin": online play is not part of this build; a usage line and 2.
 int runRoomTest(const CommandLine& args);

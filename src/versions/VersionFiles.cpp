@@ -86,10 +86,10 @@ QList<DownloadJob> coreFiles(const QJsonObject& json, const QString& jarId, cons
 }
 
 QList<DownloadJob> missingCoreFiles(const QJsonObject& json, const QString& jarId, const QString& indexId,
-                                    const GameDirLayout& layout)
+                                    const GameDirLayout& layout, QStringList* unsafe)
 {
     QList<DownloadJob> missing;
-    for (const DownloadJob& job : coreFiles(json, jarId, indexId, layout))
+    for (const DownloadJob& job : coreFiles(json, jarId, indexId, layout, unsafe))
         addIfMissing(missing, job.url, job.dest, job.sha1, job.size, job.name, false);
     return missing;
 }

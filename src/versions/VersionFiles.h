@@ -31,7 +31,7 @@ QList<DownloadJob> missingAssetObjects(const QString& indexId, const GameDirLayo
 
 // The core files of coreFiles that are missing or damaged (full test).
 QList<DownloadJob> missingCoreFiles(const QJsonObject& json, const QString& jarId, const QString& indexId,
-                                    const GameDirLayout& layout);
+                                    const GameDirLayout& layout, QStringList* unsafe = nullptr);
 
 // The asset index id of a version JSON: "assetIndex"/"id", else (when
 // fallBackToAssets) "assets"; empty when unusable as a file name.

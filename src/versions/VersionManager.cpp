@@ -78,6 +78,11 @@ QJsonObject VersionManager::resolvedJson(const QString& id)
     return m_resolver.resolvedJson(id);
 }
 
+QJsonObject VersionManager::resolvedJson(const QString& gameDir, const QString& id)
+{
+    return m_resolver.resolvedJson(gameDir, id);
+}
+
 QList<LibraryEntry> VersionManager::libraries(const QJsonObject& json) const
 {
     return versionLibraries(json);
@@ -173,15 +178,16 @@ void VersionManager::repairVersion(const QString& id)
     });
 }
 
-QList<DownloadJob> VersionManager::missingFiles(const QString& id, const QString& gameDir)
+QList<DownloadJob> VersionManager::missingFiles(const QString& id, const QString& gameDir, QStringList* unsafe)
 {
     const QJsonObject json = m_resolver.resolvedJson(gameDir, id);
     if (json.isEmpty())
         return {};
     const GameDirLayout layout(gameDir);
     const QString jar = json.value(QLatin1String("_jar")).toString(id);
-    const QString indexId = versionfiles::assetIndexId(json, true);
-    return versionfiles::missingCoreFiles(json, jar, indexId, layout) + versionfiles::missingAssetObjects(indexId, layout);
+    const QString indexId = versionfiles::assetIndexId(json, true, unsafe);
+    return versionfiles::missingCoreFiles(json, jar, indexId, layout, unsafe)
+           + versionfiles::missingAssetObjects(indexId, layout, unsafe);
 }
 
 void VersionManager::addIfMissing(QList<DownloadJob>& list, const QUrl& url, const QString& dest, const QString& sha1,

@@ -39,6 +39,8 @@ public:
     bool isInstalled(const QString& id) const;
     // The version JSON merged with its ancestors plus "_jar"; empty for a missing or damaged version.
     QJsonObject resolvedJson(const QString& id);
+    // The same below gameDir (for pool threads, which must not read the settings).
+    QJsonObject resolvedJson(const QString& gameDir, const QString& id);
     // The libraries of a version JSON that apply to this machine.
     QList<LibraryEntry> libraries(const QJsonObject& json) const;
     // Forgets cached resolutions that involve id; call after installing or deleting a version.
@@ -62,8 +64,10 @@ public:
     // The files of version id that are absent or damaged below gameDir: client
     // jar, libraries, asset index and logging configuration by size and SHA-1,
     // asset objects by size. The version is resolved below gameDir too, so a
-    // repair never reads the settings from its pool thread.
-    QList<DownloadJob> missingFiles(const QString& id, const QString& gameDir);
+    // repair never reads the settings from its pool thread. Names from the
+    // JSON or the asset index that would leave their folder are left out and,
+    // when unsafe is given, appended to it.
+    QList<DownloadJob> missingFiles(const QString& id, const QString& gameDir, QStringList* unsafe = nullptr);
     // Appends a job for a file that is not present (quick: by size only).
     static void addIfMissing(QList<DownloadJob>& list, const QUrl& url, const QString& dest, const QString& sha1,
                              qint64 size, const QString& name, bool quick);

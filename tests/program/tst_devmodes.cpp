@@ -64,6 +64,7 @@ private slots:
     void repair();
     void memoryTest();
     void peerToPeerSelfTest();
+    void integrityScan();
 };
 
 void TestDevModes::refusedOutsideDebugMode_data()
@@ -110,8 +111,6 @@ void TestDevModes::usageErrors_data()
         << QStringList{"--integritytest", "/tmp"} << QStringLiteral("用法: --integritytest <game-dir> <version-id>\n");
     QTest::newRow("lanjoin without code") << QStringList{"--lanjoin"} << QStringLiteral("用法: --lanjoin <房间码>\n");
     // Modes of features this build does not have.
-    QTest::newRow("integritytest") << QStringList{"--integritytest", "/tmp", "1.20.4"}
-                                   << QStringLiteral("用法: --integritytest 在此版本中不可用。\n");
     QTest::newRow("lanhost") << QStringList{"--lanhost", "25599"}
                              << QStringLiteral("用法: --lanhost 在此版本中不可用。\n");
     QTest::newRow("lanhost wins over lanjoin")
@@ -305,14 +304,7 @@ void TestDevModes::repair()
     QVERIFY(rig.writeEndpointsFile(home.endpointsFile()));
     const QString id = QStringLiteral("1.20.4");
     const QString gameDir = home.defaultGameDir();
-    for (const QString& relative : rig.installedFiles(id)) {
-        if (relative == kLibrary)
-            continue;
-        QVERIFY(QDir().mkpath(QFileInfo(gameDir + QLatin1Char('/') + relative).path()));
-        QFile file(gameDir + QLatin1Char('/') + relative);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(rig.expectedContent(relative));
-    }
+    QVERIFY(rig.layOutVersion(gameDir, id, {kLibrary}));
     if (!libraryServed)
         rig.breakFile(kLibrary, 404);
 
@@ -373,6 +365,38 @@ void TestDevModes::peerToPeerSelfTest()
     QVERIFY(out.contains(QStringLiteral("[p2p] 隧道已建立")));
     QVERIFY(out.contains(QStringLiteral("[guest] 本地连接已接入，隧道流 #1")));
     QCOMPARE(out.last(), QStringLiteral("[p2p] 结果：全部通过"));
+}
+
+void TestDevModes::integrityScan()
+{
+    GameRig rig;
+    QVERIFY2(rig.isReady(), qPrintable(rig.error()));
+    LauncherHome home;
+    const QString id = QStringLiteral("1.20.4");
+    const QString gameDir = home.path() + QStringLiteral("/game");
+    QVERIFY(rig.layOutVersion(gameDir, id, {kLibrary}));
+    QVERIFY(QDir().mkpath(gameDir + QStringLiteral("/mods")));
+    QFile emptyMod(gameDir + QStringLiteral("/mods/empty.jar"));
+    QVERIFY(emptyMod.open(QIODevice::WriteOnly));
+    emptyMod.close();
+
+    const RunResult result = home.run({"--integritytest", gameDir, id}, debugEnvironment(home));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(lines(result.out),
+             (QStringList{QStringLiteral("[integrity] versions=1 packs=1 issues=2 warnings=0"),
+                          QStringLiteral("  - [游戏文件] org.lwjgl:lwjgl:3.3.3 | 文件缺失 | fixable=1 | %1/%2")
+                              .arg(gameDir, kLibrary),
+                          QStringLiteral("  - [模组] empty.jar | 空文件，下载未完成 | fixable=0 | %1/mods/empty.jar")
+                              .arg(gameDir)}));
+
+    // A version without a JSON is a note, not an issue.
+    const RunResult unknown = home.run({"--integritytest", gameDir, "9.9"}, debugEnvironment(home));
+    QCOMPARE(unknown.exitCode, 0);
+    QVERIFY2(unknown.out.startsWith(QStringLiteral("[integrity] versions=1 packs=1 issues=1 warnings=1\n")),
+             qPrintable(unknown.out));
+    QVERIFY2(unknown.out.endsWith(QStringLiteral("  ! 版本 9.9 的描述文件缺失或损坏，无法核对它的文件清单\n")),
+             qPrintable(unknown.out));
 }
 
 QTEST_GUILESS_MAIN(TestDevModes)

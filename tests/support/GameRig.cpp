@@ -86,6 +86,7 @@ GameRig::GameRig()
     if (buildArtifacts()) {
         publish();
         publishJavaRuntime();
+        publishFabric();
     }
 }
 
@@ -97,16 +98,19 @@ GameRig::~GameRig()
 
 QStringList GameRig::endpointKeys()
 {
-    return {QStringLiteral("gameMeta"), QStringLiteral("gameData"), QStringLiteral("gameAssets"),
-            QStringLiteral("gameLibraries"), QStringLiteral("bmclapi"), QStringLiteral("adoptium"),
-            QStringLiteral("modrinthApi")};
+    return {QStringLiteral("gameMeta"),      QStringLiteral("gameData"),    QStringLiteral("gameAssets"),
+            QStringLiteral("gameLibraries"), QStringLiteral("bmclapi"),     QStringLiteral("adoptium"),
+            QStringLiteral("modrinthApi"),   QStringLiteral("fabricMeta"),  QStringLiteral("fabricMaven")};
 }
 
 QStringList GameRig::blankedKeys()
 {
     return {QStringLiteral("zulu"),           QStringLiteral("liberica"),        QStringLiteral("corretto"),
             QStringLiteral("adoptiumMirror1"), QStringLiteral("adoptiumMirror2"), QStringLiteral("adoptiumMirror3"),
-            QStringLiteral("adoptiumMirror4"), QStringLiteral("githubProxy1"),    QStringLiteral("githubProxy2")};
+            QStringLiteral("adoptiumMirror4"), QStringLiteral("githubProxy1"),    QStringLiteral("githubProxy2"),
+            QStringLiteral("quiltMeta"),       QStringLiteral("quiltMaven"),      QStringLiteral("legacyFabricMeta"),
+            QStringLiteral("legacyFabricMaven"), QStringLiteral("forgeMaven"),    QStringLiteral("neoforgeMaven"),
+            QStringLiteral("liteloader")};
 }
 
 QString GameRig::base(const QString& key) const
@@ -214,6 +218,15 @@ QStringList GameRig::installedFiles(const QString& id) const
     return m_versionFiles.value(id);
 }
 
+bool GameRig::layOutVersion(const QString& gameDir, const QString& id, const QStringList& leaveOut) const
+{
+    for (const QString& relative : installedFiles(id)) {
+        if (!leaveOut.contains(relative) && !writeAll(gameDir + QLatin1Char('/') + relative, m_content.value(relative)))
+            return false;
+    }
+    return true;
+}
+
 void GameRig::breakFile(const QString& relativePath, int status)
 {
     for (const Address& address : m_addresses.value(relativePath))
@@ -275,6 +288,49 @@ void GameRig::publishJavaRuntime()
     const QJsonArray answer{QJsonObject{{"binary", QJsonObject{{"package", package}}}}};
     server.setBody("/v3/assets/latest/" + QByteArray::number(javaMajor()) + "/hotspot",
                    QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+QStringList GameRig::fabricLoaderVersions()
+{
+    return {QStringLiteral("0.15.11"), QStringLiteral("0.15.10")};
+}
+
+// Fabric for 1.20.4 as its metadata service and maven publish it: the loader list, one profile per
+// loader version, and the library jars with their ".sha1" files. The profile starts the fake game,
+// so an installed Fabric version of the rig can be launched as well.
+void GameRig::publishFabric()
+{
+    TestHttpServer& meta = *m_servers.value(QStringLiteral("fabricMeta"));
+    TestHttpServer& maven = *m_servers.value(QStringLiteral("fabricMaven"));
+    const QString mavenBase = maven.baseUrl() + QLatin1Char('/');
+    QJsonArray list;
+    for (const QString& loader : fabricLoaderVersions()) {
+        const QString loaderName = QStringLiteral("net.fabricmc:fabric-loader:") + loader;
+        const QString intermediaryName = QStringLiteral("net.fabricmc:intermediary:1.20.4");
+        list.append(QJsonObject{
+            {"loader", QJsonObject{{"separator", "."}, {"maven", loaderName}, {"version", loader}, {"stable", true}}},
+            {"intermediary", QJsonObject{{"maven", intermediaryName}, {"version", "1.20.4"}, {"stable", true}}}});
+        const QJsonObject profile{
+            {"id", QStringLiteral("fabric-loader-%1-1.20.4").arg(loader)},
+            {"inheritsFrom", "1.20.4"},
+            {"type", "release"},
+            {"mainClass", "net.minecraft.client.main.Main"},
+            {"libraries", QJsonArray{QJsonObject{{"name", loaderName}, {"url", mavenBase}},
+                                     QJsonObject{{"name", intermediaryName}, {"url", mavenBase}}}}};
+        meta.setBody("/v2/versions/loader/1.20.4/" + loader.toUtf8() + "/profile/json",
+                     QJsonDocument(profile).toJson(QJsonDocument::Compact));
+        for (const QString& name : {loaderName, intermediaryName}) {
+            const QStringList parts = name.split(QLatin1Char(':'));
+            const QString path = parts.at(0).split(QLatin1Char('.')).join(QLatin1Char('/')) + QLatin1Char('/')
+                                 + parts.at(1) + QLatin1Char('/') + parts.at(2) + QLatin1Char('/') + parts.at(1)
+                                 + QLatin1Char('-') + parts.at(2) + QStringLiteral(".jar");
+            const QByteArray jar = ZipBuilder().stored("fabric.mod.json", "{\"id\":\"" + parts.at(1).toUtf8() + "\"}").bytes();
+            const QByteArray urlPath = '/' + path.toUtf8();
+            serve(QStringLiteral("libraries/") + path, jar, {{"fabricMaven", urlPath}});
+            maven.setBody(urlPath + ".sha1", sha1Hex(jar).toUtf8());
+        }
+    }
+    meta.setBody("/v2/versions/loader/1.20.4", QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
 QString GameRig::clientJarPath() const

@@ -21,6 +21,8 @@
 // server of its own (as the download engine maps hosts, not paths, to the mirror).
 // Adoptium's look-up answers one Java 17 JRE package, a tar.gz whose bin/java
 // hands over to the machine's Java; the other Java download hosts are blanked.
+// Fabric's metadata service and maven serve the loader list, profiles and
+// libraries of Fabric for 1.20.4; the other loader hosts are blanked.
 //
 // The fake game and its natives are compiled with javac/gcc on first use and
 // kept in the build tree (rebuilt when their sources change).
@@ -40,10 +42,11 @@ public:
     TestHttpServer& server(const QString& key) { return *m_servers.value(key); }
 
     // The endpoint keys the rig serves ("gameMeta", "gameData", "gameAssets",
-    // "gameLibraries", "bmclapi", "adoptium", "modrinthApi") and their local base addresses.
+    // "gameLibraries", "bmclapi", "adoptium", "modrinthApi", "fabricMeta", "fabricMaven") and their local
+    // base addresses.
     static QStringList endpointKeys();
     // Keys the rig sets empty so that nothing reaches the outside: the other Java
-    // vendors, the Adoptium mirrors and the download proxies.
+    // vendors, the Adoptium mirrors, the download proxies and the other loaders' hosts.
     static QStringList blankedKeys();
     QString base(const QString& key) const;
     // Points the in-process endpoint table at the rig.
@@ -61,6 +64,8 @@ public:
     // this Linux host holds, and the bytes each should have.
     QStringList installedFiles(const QString& id) const;
     QByteArray expectedContent(const QString& relativePath) const { return m_content.value(relativePath); }
+    // Writes the files of a complete install of id into gameDir, all but those in leaveOut; false when one fails.
+    bool layOutVersion(const QString& gameDir, const QString& id, const QStringList& leaveOut = {}) const;
 
     // Makes every address of an installed file (see installedFiles) answer with
     // status instead, on the game maker's host and on the mirror; restoreFile undoes it.
@@ -91,6 +96,10 @@ public:
     // The feature version of the served Java runtime, and the folder name at the top of its archive.
     static int javaMajor() { return 17; }
     static QString javaTopFolder();
+    // The Fabric loader versions served for 1.20.4, newest first. Their library
+    // jars ("libraries/net/fabricmc/...") can be broken and throttled like the
+    // installed files of a version.
+    static QStringList fabricLoaderVersions();
 
 private:
     struct Address
@@ -103,6 +112,7 @@ private:
     void publish();
     void publishJavaRuntime();
     void publishMods();
+    void publishFabric();
     QByteArray addVersion(const QString& id, const QJsonObject& json);
     void serve(const QString& installPath, const QByteArray& bytes, const QList<Address>& addresses);
     QJsonObject download(const QString& key, const QString& path, const QByteArray& bytes) const;

@@ -5,7 +5,11 @@
 #include "app/Config.h"
 #include "app/Endpoints.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSize>
 #include <QWidget>
 
@@ -54,6 +58,28 @@ bool shoot(QWidget* widget, const QSize& size, const QDir& out, const QString& f
     widget->show();
     gallery::settle(settleMs);
     return gallery::save(widget, out, fileName);
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QWidget* sized(QWidget* widget, const QSize& size)
+{
+    widget->resize(size);
+    return widget;
 }
 
 } // namespace pageview

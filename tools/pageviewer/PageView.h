@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QByteArray;
 class QDir;
 class QSize;
 class QWidget;
@@ -36,5 +37,11 @@ QString gameDir();
 // Shows widget offscreen at size, lets its animations run for settleMs and saves it as
 // out/<fileName>; the widget stays alive and shown for the caller's next state.
 bool shoot(QWidget* widget, const QSize& size, const QDir& out, const QString& fileName, int settleMs = 450);
+// Runs the event loop until done() holds or ms pass; whether it holds.
+bool waitFor(const std::function<bool()>& done, int ms);
+// Writes a fixture file, creating its folders; false when it cannot be written.
+bool writeFile(const QString& path, const QByteArray& bytes);
+// widget resized to size, for a set's "--show".
+QWidget* sized(QWidget* widget, const QSize& size);
 
 } // namespace pageview

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+
+// A parentless label in the UI family at pointSize and weight (vertical hinting),
+// coloured by the style "color:…;" with the colour passed through theme::mapTextColor.
+QLabel* makeTextLabel(const QString& text, int pointSize, int weight, const QString& colour);
