@@ -29,11 +29,13 @@ bool isPresent(const DownloadJob& job, bool quick)
 }
 
 // A name from downloaded data that is about to become a file name.
-bool usableName(const QString& name, const char* what)
+bool usableName(const QString& name, const char* what, QStringList* unsafe)
 {
     if (isPlainName(name))
         return true;
     qWarning("versions: unsafe %s \"%s\" left out", what, qPrintable(name));
+    if (unsafe)
+        unsafe->append(name);
     return false;
 }
 
@@ -49,16 +51,16 @@ void addIfMissing(QList<DownloadJob>& list, const QUrl& url, const QString& dest
         list.append(job);
 }
 
-QString assetIndexId(const QJsonObject& json, bool fallBackToAssets)
+QString assetIndexId(const QJsonObject& json, bool fallBackToAssets, QStringList* unsafe)
 {
     QString id = json.value(QLatin1String("assetIndex")).toObject().value(QLatin1String("id")).toString();
     if (id.isEmpty() && fallBackToAssets)
         id = json.value(QLatin1String("assets")).toString();
-    return id.isEmpty() || usableName(id, "asset index id") ? id : QString();
+    return id.isEmpty() || usableName(id, "asset index id", unsafe) ? id : QString();
 }
 
 QList<DownloadJob> coreFiles(const QJsonObject& json, const QString& jarId, const QString& indexId,
-                             const GameDirLayout& layout)
+                             const GameDirLayout& layout, QStringList* unsafe)
 {
     QList<DownloadJob> jobs;
     const QJsonObject client =
@@ -66,7 +68,7 @@ QList<DownloadJob> coreFiles(const QJsonObject& json, const QString& jarId, cons
     if (!client.isEmpty())
         jobs.append(jobFor(client, layout.versionJarPath(jarId), QStringLiteral("客户端")));
 
-    for (const LibraryEntry& library : versionLibraries(json))
+    for (const LibraryEntry& library : versionLibraries(json, HostPlatform::current(), unsafe))
         jobs.append({library.url, layout.libraryPath(library.path), library.sha1, library.size, library.name});
 
     const QJsonObject index = json.value(QLatin1String("assetIndex")).toObject();
@@ -80,7 +82,7 @@ QList<DownloadJob> coreFiles(const QJsonObject& json, const QString& jarId, cons
                                     .value(QLatin1String("file"))
                                     .toObject();
     const QString logId = logFile.value(QLatin1String("id")).toString();
-    if (!logFile.isEmpty() && usableName(logId, "logging file id"))
+    if (!logFile.isEmpty() && usableName(logId, "logging file id", unsafe))
         jobs.append(jobFor(logFile, layout.logConfigPath(logId), QStringLiteral("日志配置")));
     return jobs;
 }
@@ -94,7 +96,7 @@ QList<DownloadJob> missingCoreFiles(const QJsonObject& json, const QString& jarI
     return missing;
 }
 
-QList<DownloadJob> missingAssetObjects(const QString& indexId, const GameDirLayout& layout)
+QList<DownloadJob> missingAssetObjects(const QString& indexId, const GameDirLayout& layout, QStringList* unsafe)
 {
     QList<DownloadJob> missing;
     if (indexId.isEmpty())
@@ -104,7 +106,7 @@ QList<DownloadJob> missingAssetObjects(const QString& indexId, const GameDirLayo
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         const QJsonObject object = it.value().toObject();
         const QString hash = object.value(QLatin1String("hash")).toString();
-        if (hash.size() < 2 || !usableName(hash, "asset hash"))
+        if (hash.size() < 2 || !usableName(hash, "asset hash", unsafe))
             continue;
         const QString rel = hash.left(2) + QLatin1Char('/') + hash;
         addIfMissing(missing, QUrl(objectBase + rel), layout.assetObjectPath(hash), hash, downloadSize(object), it.key(),

@@ -46,7 +46,7 @@ QString nativesClassifier(const QJsonObject& library, const HostPlatform& host)
 }
 
 // Builds the entry of one library object; false when it yields none for this host.
-bool resolveLibrary(const QJsonObject& library, const HostPlatform& host, LibraryEntry& entry)
+bool resolveLibrary(const QJsonObject& library, const HostPlatform& host, LibraryEntry& entry, QStringList* unsafe)
 {
     if (library.contains(QLatin1String("rules")) && !rulesAllow(library.value(QLatin1String("rules")).toArray(), host))
         return false;
@@ -85,6 +85,8 @@ bool resolveLibrary(const QJsonObject& library, const HostPlatform& host, Librar
     if (!isContainedPath(entry.path)) {
         qWarning("versions: library %s has an unsafe path \"%s\", skipped", qPrintable(entry.name),
                  qPrintable(entry.path));
+        if (unsafe)
+            unsafe->append(entry.path);
         return false;
     }
     return true;
@@ -92,13 +94,13 @@ bool resolveLibrary(const QJsonObject& library, const HostPlatform& host, Librar
 
 } // namespace
 
-QList<LibraryEntry> versionLibraries(const QJsonObject& json, const HostPlatform& host)
+QList<LibraryEntry> versionLibraries(const QJsonObject& json, const HostPlatform& host, QStringList* unsafe)
 {
     QList<LibraryEntry> entries;
     const QJsonArray libraries = json.value(QLatin1String("libraries")).toArray();
     for (const QJsonValue& value : libraries) {
         LibraryEntry entry;
-        if (resolveLibrary(value.toObject(), host, entry))
+        if (resolveLibrary(value.toObject(), host, entry, unsafe))
             entries.append(entry);
     }
     return entries;
