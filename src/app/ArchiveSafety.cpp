@@ -66,31 +66,44 @@ QFileDevice::Permissions fileMode(bool executable)
     return mode;
 }
 
+bool Destination::ensureFolders(const QStringList& parts, int count)
+{
+    QString relative;
+    for (int i = 0; i < count; ++i) {
+        relative += (i ? QStringLiteral("/") : QString()) + parts.at(i);
+        if (m_realFolders.contains(relative))
+            continue;
+        const QString folder = path(relative);
+        QFileInfo info(folder);
+        if (info.isSymLink())
+            return false;
+        if (!info.exists() && !QDir().mkdir(folder) && !QFileInfo(folder).isDir())
+            return false;
+        // A link may have been planted while the folder was made: look once more.
+        info.refresh();
+        if (info.isSymLink() || !info.isDir())
+            return false;
+        m_realFolders.insert(relative);
+    }
+    return true;
+}
+
+bool Destination::prepareFile(const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return ensureFolders(parts, parts.size() - 1);
+}
+
+bool Destination::prepareFolder(const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return ensureFolders(parts, parts.size());
+}
+
 bool EntryFile::open(const QString& root, const QString& relative)
 {
-    if (crossesSymlink(root, relative))
-        return false;
-    const QString target = root + QLatin1Char('/') + relative;
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return false;
-    // mkpath may have raced with someone planting a link; look once more.
-    if (crossesSymlink(root, relative))
-        return false;
-    m_file.reset(new QSaveFile(target));
-    m_file->setDirectWriteFallback(false);
-    return m_file->open(QIODevice::WriteOnly);
-}
-
-bool EntryFile::write(const char* data, qint64 size)
-{
-    return m_file && m_file->write(data, size) == size;
-}
-
-bool EntryFile::commit(bool executable)
-{
-    if (!m_file)
-        return false;
-    return m_file->setPermissions(fileMode(executable)) && m_file->commit();
+    Destination destination(root);
+    return destination.prepareFile(relative) && open(destination.path(relative));
 }
 
 } // namespace archive

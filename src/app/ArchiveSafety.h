@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QSaveFile>
+#include <QFileDevice>
 #include <QScopedPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Rules shared by the archive readers: how much output an archive may
@@ -41,25 +43,56 @@ bool crossesSymlink(const QString& root, const QString& relative);
 // Mode of an extracted file: executable when the archive marks any execute bit.
 QFileDevice::Permissions fileMode(bool executable);
 
+// The destination folder of one extraction. Each folder an entry passes
+// through is checked to be a real folder, never a symbolic link (and made
+// when missing, then checked again), and remembered: thousands of entries in
+// one folder cost one check of it, not one per entry. Archive entries that
+// are links are never written, so a folder found real stays real.
+class Destination
+{
+public:
+    explicit Destination(const QString& root) : m_root(root) {}
+
+    const QString& root() const { return m_root; }
+    QString path(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
+    // Makes the folders of root/relative; false when one of them is a
+    // symbolic link or cannot be made.
+    bool prepareFile(const QString& relative);
+    // Makes root/relative as a folder, with the same checks.
+    bool prepareFolder(const QString& relative);
+
+private:
+    bool ensureFolders(const QStringList& parts, int count);
+
+    QString m_root;
+    QSet<QString> m_realFolders; // relative paths checked to be real folders
+};
+
 // One extracted file, written to a temporary file beside its target and
 // renamed into place only when complete, so a failed entry leaves any
-// existing file untouched and no partial file behind.
+// existing file untouched and no partial file behind. One rename per file;
+// on Linux no flush to disk per file (an interrupted extraction is caught by
+// the caller's checks and done again).
 class EntryFile
 {
 public:
-    EntryFile() = default;
+    EntryFile();
+    ~EntryFile();
     Q_DISABLE_COPY(EntryFile)
 
-    // Creates the parent folders of root/relative and opens the temporary file.
-    // Fails for a target that is, or lies below, a symbolic link.
+    // Opens the temporary file for the target, whose folder must exist
+    // (Destination::prepareFile); false when the target is a symbolic link.
+    bool open(const QString& target);
+    // The same for root/relative after its folders are made and checked on
+    // their own (for a single file; an extraction shares one Destination).
     bool open(const QString& root, const QString& relative);
     bool write(const char* data, qint64 size);
     // Sets the mode and moves the file into place.
     bool commit(bool executable);
-    QString targetPath() const { return m_file ? m_file->fileName() : QString(); }
 
 private:
-    QScopedPointer<QSaveFile> m_file;
+    class Private;
+    QScopedPointer<Private> m_d;
 };
 
 } // namespace archive

@@ -242,6 +242,10 @@ void Config::validate()
 {
     ensureAccount();
     playerName = accounts.at(currentAccountIndex).name;
+    // Every game path is built on gameDir: a blank one would put them at the
+    // file-system root, a relative one below whatever folder the launcher runs in.
+    if (gameDir.trimmed().isEmpty() || QDir::isRelativePath(gameDir))
+        gameDir = defaultGameDir();
     threads = qBound(1, threads, 128);
     maxMemory = qBound(512, maxMemory, 65536);
     minMemory = qBound(256, minMemory, maxMemory);

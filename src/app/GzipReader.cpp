@@ -180,3 +180,12 @@ bool GzipReader::skip(qint64 size)
     }
     return true;
 }
+
+bool GzipReader::readToEnd()
+{
+    char scratch[8192];
+    qint64 got = 0;
+    while ((got = read(scratch, sizeof scratch)) > 0) {
+    }
+    return got == 0;
+}

@@ -24,6 +24,9 @@ public:
     qint64 readFully(char* data, qint64 size);
     // Reads and drops `size` bytes; false when fewer were there.
     bool skip(qint64 size);
+    // Reads and drops the rest of the stream, so that zlib checks each
+    // member's trailer (CRC-32 and length); false when the stream is broken or cut.
+    bool readToEnd();
 
     bool failed() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }

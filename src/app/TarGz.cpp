@@ -13,7 +13,9 @@ namespace {
 constexpr int kPiece = 65536;
 
 // Reads the whole archive without writing anything: catches a broken stream,
-// a cut-off entry or too much output before the first file is touched.
+// a cut-off entry or too much output before the first file is touched. The
+// tar walk stops at its end record, so the stream is read on to its gzip
+// trailer: a wrong CRC or a missing trailer fails here too.
 bool checkArchive(QFile* file, QString* error)
 {
     GzipReader stream(file, archive::outputBudget(file->size(), archive::kDiskCeiling), file->fileName());
@@ -21,14 +23,15 @@ bool checkArchive(QFile* file, QString* error)
     TarEntry entry;
     while (tar.next(&entry)) {
     }
-    return tar.failed() ? archive::fail(error, tar.errorString()) : true;
+    if (tar.failed())
+        return archive::fail(error, tar.errorString());
+    if (!stream.readToEnd())
+        return archive::fail(error, stream.errorString());
+    return true;
 }
 
-bool writeEntry(TarReader* tar, const QString& root, const QString& relative, bool executable, QString* error)
+bool writeEntry(TarReader* tar, archive::EntryFile& out, const QString& relative, bool executable, QString* error)
 {
-    archive::EntryFile out;
-    if (!out.open(root, relative))
-        return archive::fail(error, QStringLiteral("写入失败：") + relative);
     QByteArray piece(kPiece, Qt::Uninitialized);
     for (;;) {
         const qint64 got = tar->readData(piece.data(), piece.size());
@@ -86,17 +89,23 @@ bool extractTarGz(const QString& archivePath, const QString& destDir, QString* e
     GzipReader stream(&file, archive::outputBudget(file.size(), archive::kDiskCeiling), archivePath);
     TarReader tar(&stream);
     TarEntry entry;
+    archive::Destination destination(root);
     int files = 0;
     while (tar.next(&entry)) {
         QString relative;
         if (archive::relativePath(entry.name, &relative) != archive::PathVerdict::Ok)
             continue;
-        if (archive::crossesSymlink(root, relative))
-            continue;
         if (entry.isDirectory()) {
-            QDir().mkpath(root + QLatin1Char('/') + relative);
+            destination.prepareFolder(relative); // one through a symbolic link is skipped
         } else if (entry.isRegularFile()) {
-            if (!writeEntry(&tar, root, relative, entry.executable, error))
+            archive::EntryFile out;
+            if (!destination.prepareFile(relative) || !out.open(destination.path(relative))) {
+                // Entries through a symbolic link are skipped; any other failure is one.
+                if (archive::crossesSymlink(root, relative))
+                    continue;
+                return archive::fail(error, QStringLiteral("写入失败：") + relative);
+            }
+            if (!writeEntry(&tar, out, relative, entry.executable, error))
                 return false;
             ++files;
         }

@@ -96,19 +96,20 @@ bool extractZip(const QString& zipPath, const QString& destDir, bool flatten, QS
     if (!QDir().mkpath(root))
         return archive::fail(error, QStringLiteral("无法写入: ") + root);
     qint64 budget = archive::outputBudget(file.size(), archive::kDiskCeiling);
+    archive::Destination destination(root);
     for (const ZipEntryInfo& entry : directory.entries()) {
         QString relative;
         if (!entryTarget(entry, flatten, &relative, error))
             return false;
         if (relative.isEmpty())
             continue;
-        const QString target = root + QLatin1Char('/') + relative;
-        if (archive::crossesSymlink(root, relative))
-            return archive::fail(error, QStringLiteral("目标路径经过符号链接，拒绝写入: ") + target);
-
+        const QString target = destination.path(relative);
         archive::EntryFile out;
-        if (!out.open(root, relative))
+        if (!destination.prepareFile(relative) || !out.open(target)) {
+            if (archive::crossesSymlink(root, relative))
+                return archive::fail(error, QStringLiteral("目标路径经过符号链接，拒绝写入: ") + target);
             return archive::fail(error, QStringLiteral("无法写入: ") + target);
+        }
         ZipEntryReader reader(&file, entry, budget);
         const bool copied = reader.copyTo([&out](const char* data, qint64 size) { return out.write(data, size); });
         if (!copied) {

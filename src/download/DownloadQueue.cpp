@@ -104,6 +104,7 @@ void DownloadQueue::start(int threads)
     m_bytesDone = 0;
     m_networkBytes = 0;
     m_cancelled = false;
+    m_localFailure = false;
     qint64 sizes = 0;
     for (const DownloadJob& job : qAsConst(m_jobs))
         sizes += qMax<qint64>(job.size, 0);

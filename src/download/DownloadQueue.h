@@ -75,6 +75,11 @@ public:
     // Whether the mirror form of URLs is tried first; read from the settings at start.
     bool useMirror() const { return m_useMirror; }
 
+    // A download of this batch could not write to the disk: the files not
+    // started yet fail at once instead of filling the same disk. Any thread.
+    void stopForLocalFailure() { m_localFailure = true; }
+    bool stoppedForLocalFailure() const { return m_localFailure.load(); }
+
     // Called from pool threads.
     void addProgressBytes(qint64 bytes) { m_bytesDone.fetch_add(bytes); }
     void addNetworkBytes(qint64 bytes) { m_networkBytes.fetch_add(bytes); }
@@ -100,6 +105,7 @@ private:
     QList<DownloadJob> m_jobs;
     QVector<Task> m_tasks;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_localFailure{false};
     int m_total = 0;
     int m_finished = 0;
     int m_failed = 0;

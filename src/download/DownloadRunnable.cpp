@@ -102,6 +102,10 @@ void DownloadRunnable::run()
         report(true, QString());
         return;
     }
+    if (m_owner->stoppedForLocalFailure()) {
+        report(false, QStringLiteral("未下载：本批文件写入磁盘失败"));
+        return;
+    }
 
     std::atomic<bool> cancel{false};
     m_lastActivityMs = vokhttp::steadyMs();
@@ -131,5 +135,7 @@ void DownloadRunnable::run()
             error = QStringLiteral("下载超时（%1 秒无响应）").arg(m_owner->stallTimeoutMs() / 1000.0);
         }
     }
+    if (!ok && net::isLocalWriteFailure(error))
+        m_owner->stopForLocalFailure();
     report(ok, ok ? QString() : error);
 }

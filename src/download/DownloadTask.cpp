@@ -6,6 +6,7 @@
 #include "download/WorkerPool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -195,12 +196,22 @@ bool DownloadTask::run()
     fillRanges();
 
     // 4. The output file, pre-sized so that ranges can be written in any order.
+    // A size the server or a JSON declares is only taken up when the disk has
+    // it: a sparse file far beyond the free space would fail late, or never.
     m_file.path = output;
     m_file.fd = fileio::openReadWrite(output);
-    if (m_file.fd < 0 || !fileio::resize(m_file.fd, m_streaming ? 0 : totalSize)) {
+    const std::int64_t length = m_streaming ? 0 : totalSize;
+    const bool opened = m_file.fd >= 0;
+    bool noRoom = opened && length > 0 && !fileio::fits(output, length);
+    if (!opened || noRoom || !fileio::resize(m_file.fd, length)) {
+        noRoom = noRoom || (opened && isSpaceError(errno));
         if (m_file.fd >= 0) {
             fileio::close(m_file.fd);
             m_file.fd = -1;
+        }
+        if (noRoom) {
+            removeOutput();
+            return fail(kDiskFull);
         }
         return fail("cannot open output file");
     }
@@ -499,44 +510,47 @@ void DownloadTask::segmentWorker()
         }
 
         const long status = ctx.httpStatus;
+        // A full or unwritable disk is not a network fault: trying again only
+        // repeats it, so the download ends here.
         if (!ctx.writeOk) {
-            noteAttemptError(ctx.writeError);
-        } else {
-            if (ctx.overflow || (!m_ranged && !m_streaming && status == 200 && ctx.contentLength >= 0 &&
-                                 ctx.contentLength != range.length)) {
-                failDownload("size mismatch");
-                dropRange();
-                return;
-            }
-            if (m_ranged && status == 200) {
-                failDownload("server ignored range");
-                dropRange();
-                return;
-            }
-            if (isFinalClientError(status)) {
-                failDownload("HTTP " + std::to_string(status));
-                dropRange();
-                return;
-            }
-            const bool ended = ctx.slowHit || ctx.curlCode == 0;
-            const bool accepted = !ctx.bodyRefused && (m_ranged ? status == 206 : (status == 200 || status == 206));
-            const bool complete = m_streaming ? accepted && ctx.curlCode == 0
-                                              : ended && accepted && range.done >= range.length;
-            if (complete) {
-                if (m_streaming)
-                    range.length = range.done;
-                if (streamDigest)
-                    m_followedDigest = streamDigest->hex(); // the one worker of a single-stream download
-                completeRange(range);
-                continue;
-            }
-            if (ctx.bodyRefused && status == 206)
-                noteAttemptError("unexpected content-range");
-            else if (ctx.bodyRefused || status >= 400)
-                noteAttemptError("HTTP " + std::to_string(status));
-            else if (ctx.curlCode != 0 && !ctx.slowHit && !ctx.curlError.empty())
-                noteAttemptError(ctx.curlError);
+            failDownload(ctx.writeError);
+            dropRange();
+            return;
         }
+        if (ctx.overflow || (!m_ranged && !m_streaming && status == 200 && ctx.contentLength >= 0 &&
+                             ctx.contentLength != range.length)) {
+            failDownload("size mismatch");
+            dropRange();
+            return;
+        }
+        if (m_ranged && status == 200) {
+            failDownload("server ignored range");
+            dropRange();
+            return;
+        }
+        if (isFinalClientError(status)) {
+            failDownload("HTTP " + std::to_string(status));
+            dropRange();
+            return;
+        }
+        const bool ended = ctx.slowHit || ctx.curlCode == 0;
+        const bool accepted = !ctx.bodyRefused && (m_ranged ? status == 206 : (status == 200 || status == 206));
+        const bool complete = m_streaming ? accepted && ctx.curlCode == 0
+                                          : ended && accepted && range.done >= range.length;
+        if (complete) {
+            if (m_streaming)
+                range.length = range.done;
+            if (streamDigest)
+                m_followedDigest = streamDigest->hex(); // the one worker of a single-stream download
+            completeRange(range);
+            continue;
+        }
+        if (ctx.bodyRefused && status == 206)
+            noteAttemptError("unexpected content-range");
+        else if (ctx.bodyRefused || status >= 400)
+            noteAttemptError("HTTP " + std::to_string(status));
+        else if (ctx.curlCode != 0 && !ctx.slowHit && !ctx.curlError.empty())
+            noteAttemptError(ctx.curlError);
 
         // The attempt failed.
         if (abort) {

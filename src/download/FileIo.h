@@ -14,8 +14,19 @@ namespace vokhttp::fileio {
 int openReadWrite(const std::string& path);
 // Sets the file's length exactly; false on failure.
 bool resize(int fd, std::int64_t length);
+// Whether the disk holding the existing file at `path` has room for it to
+// grow to `length` bytes (true when the free space cannot be told).
+bool fits(const std::string& path, std::int64_t length);
 // Writes up to `length` bytes at `offset`; the count written, or -1 with errno set.
 std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t length);
+// Opens (creating when missing) and takes an exclusive lock on the file that
+// other processes honour (flock on Linux, LockFileEx on Windows), so that
+// two launchers on one game directory never write the same temporary file.
+// Returns the descriptor that holds the lock (closing it releases the lock),
+// or -1: with *heldElsewhere when another holder has it (try again later),
+// without it when the file cannot be opened. A file that was removed or
+// replaced between the open and the lock counts as held elsewhere.
+int openLocked(const std::string& path, bool* heldElsewhere);
 // Flushes the file to disk where the platform needs it done per file.
 void commit(int fd);
 void close(int fd);

@@ -1,7 +1,11 @@
 #include "download/FileIo.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vokhttp::fileio {
@@ -16,9 +20,42 @@ bool resize(int fd, std::int64_t length)
     return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
 }
 
+bool fits(const std::string& path, std::int64_t length)
+{
+    struct stat file;
+    struct statvfs disk;
+    if (::stat(path.c_str(), &file) != 0 || ::statvfs(path.c_str(), &disk) != 0)
+        return true;
+    const std::int64_t available = std::int64_t(disk.f_bavail) * std::int64_t(disk.f_frsize);
+    const std::int64_t allocated = std::int64_t(file.st_blocks) * 512;
+    return length - allocated <= available;
+}
+
 std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t length)
 {
     return ::pwrite(fd, data, static_cast<size_t>(length), static_cast<off_t>(offset));
+}
+
+int openLocked(const std::string& path, bool* heldElsewhere)
+{
+    *heldElsewhere = false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *heldElsewhere = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
+        ::close(fd);
+        *heldElsewhere = true;
+        return -1;
+    }
+    return fd;
 }
 
 // A file cut short by a crash is caught by the size and hash checks of the

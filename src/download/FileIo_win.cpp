@@ -44,6 +44,23 @@ bool resize(int fd, std::int64_t length)
     return _chsize_s(fd, length) == 0;
 }
 
+bool fits(const std::string& path, std::int64_t length)
+{
+    std::wstring folder = widen(path);
+    const size_t slash = folder.find_last_of(L"/\\");
+    if (folder.empty() || slash == std::wstring::npos)
+        return true;
+    folder.resize(slash + 1);
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
+        return true;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    std::int64_t current = 0;
+    if (GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data))
+        current = (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return length - current <= std::int64_t(available.QuadPart);
+}
+
 // The caller holds the file's lock, so the seek and the write form one step.
 std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t length)
 {
@@ -51,6 +68,58 @@ std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t
         return -1;
     const unsigned int chunk = length > 0x40000000 ? 0x40000000u : unsigned(length);
     return _write(fd, data, chunk);
+}
+
+namespace {
+
+bool sameFile(HANDLE a, const std::wstring& path)
+{
+    const HANDLE b = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (b == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION ia;
+    BY_HANDLE_FILE_INFORMATION ib;
+    const bool same = GetFileInformationByHandle(a, &ia) && GetFileInformationByHandle(b, &ib) &&
+                      ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+                      ia.nFileIndexLow == ib.nFileIndexLow;
+    CloseHandle(b);
+    return same;
+}
+
+} // namespace
+
+int openLocked(const std::string& path, bool* heldElsewhere)
+{
+    *heldElsewhere = false;
+    const std::wstring wide = widen(path);
+    if (wide.empty())
+        return -1;
+    // Shared for delete too, so that the holder can rename the finished file in place.
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    // Windows locks are enforced on every other handle, so the lock covers one
+    // byte far beyond any data: the downloader's own writes are never blocked.
+    OVERLAPPED beyondData = {};
+    beyondData.Offset = 0xFFFFFFFEu;
+    beyondData.OffsetHigh = 0x7FFFFFFFu;
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyondData)) {
+        *heldElsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(handle);
+        return -1;
+    }
+    if (!sameFile(handle, wide)) {
+        CloseHandle(handle);
+        *heldElsewhere = true;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(handle);
+    return fd;
 }
 
 void commit(int fd)

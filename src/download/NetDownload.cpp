@@ -3,6 +3,7 @@
 #include "app/Endpoints.h"
 #include "app/FileCheck.h"
 #include "download/DownloadTask.h"
+#include "app/ZipReader.h"
 #include "download/FileIo.h"
 
 #include <QFile>
@@ -13,7 +14,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace vokhttp {
 
@@ -63,6 +66,8 @@ std::atomic<qint64> g_verified{0};
 std::atomic<qint64> g_unverified{0};
 
 const QString kCancelled = QStringLiteral("已取消");
+const QString kDiskFullText = QStringLiteral("磁盘空间不足：");
+const QString kWriteFailedText = QStringLiteral("无法写入磁盘：");
 
 bool isCancelled(const std::atomic<bool>* cancel)
 {
@@ -130,6 +135,93 @@ private:
     bool m_owned = false;
     bool m_waited = false;
 };
+
+// The temporary file "<dest>.odl-part", held under an exclusive lock from
+// the first attempt to the rename, so that another launcher on the same game
+// directory can neither truncate it nor remove it while it is written, and
+// only the bytes that were checked are renamed into place. Removed unless
+// renamed.
+class PartFile
+{
+public:
+    explicit PartFile(const QString& path) : m_path(path.toUtf8().toStdString()) {}
+    ~PartFile() { discard(); }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // Takes the lock, waiting while another process holds it; false when
+    // cancelled meanwhile or when the file cannot be created.
+    bool acquire(const std::atomic<bool>* cancel)
+    {
+        for (;;) {
+            bool heldElsewhere = false;
+            m_fd = vokhttp::fileio::openLocked(m_path, &heldElsewhere);
+            if (m_fd >= 0 || !heldElsewhere)
+                return m_fd >= 0;
+            m_waited = true;
+            if (isCancelled(cancel))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    // Another holder had the file first (and may have finished the destination).
+    bool waited() const { return m_waited; }
+    // Empties the file for a fresh attempt.
+    void clear()
+    {
+        if (m_fd >= 0)
+            vokhttp::fileio::resize(m_fd, 0);
+    }
+    // Renames the file to dest and lets the lock go; false when the rename failed.
+    bool moveTo(const QString& dest)
+    {
+        if (!vokhttp::fileio::replace(m_path, dest.toUtf8().toStdString()))
+            return false;
+        vokhttp::fileio::close(m_fd);
+        m_fd = -1;
+        return true;
+    }
+    // Removes the file, then lets the lock go.
+    void discard()
+    {
+        if (m_fd < 0)
+            return;
+        vokhttp::fileio::remove(m_path);
+        vokhttp::fileio::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_waited = false;
+};
+
+// Jars (libraries, mods, installers) that came without a digest: an error
+// page saved in their place is caught before it replaces anything. Other
+// archives are judged by their contents by whoever opens them.
+bool isJar(const QString& dest)
+{
+    return dest.endsWith(QLatin1String(".jar"), Qt::CaseInsensitive);
+}
+
+bool isReadableZip(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    ZipDirectory directory;
+    return file.open(QIODevice::ReadOnly) && directory.read(&file) == ZipDirectory::Status::Ok;
+}
+
+// The player's text for a download that ended on the local disk, empty for others.
+QString localFailureText(const std::string& taskError, const QString& dest)
+{
+    if (taskError == vokhttp::kDiskFull)
+        return kDiskFullText + dest;
+    if (taskError == vokhttp::kWriteFailed)
+        return kWriteFailedText + dest;
+    return QString();
+}
 
 // (n, n) for a file that is already in place.
 void reportPresent(const std::function<void(qint64, qint64)>& progress, const QString& dest, qint64 size)
@@ -216,10 +308,18 @@ qint64 unverifiedDownloads()
     return g_unverified.load();
 }
 
+bool isLocalWriteFailure(const QString& reason)
+{
+    return reason.startsWith(kDiskFullText) || reason.startsWith(kWriteFailedText);
+}
+
 bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 size,
               const std::function<void(qint64, qint64)>& progress, QString* error, bool useMirror,
               std::atomic<bool>* cancel)
 {
+    const QString address = url.toString(QUrl::FullyEncoded);
+    if (!vokhttp::isDownloadScheme(address.toUtf8().toStdString()))
+        return fail(error, QStringLiteral("不支持的下载地址：") + address);
     if (fileMatches(dest, sha1, size)) {
         reportPresent(progress, dest, size);
         if (error)
@@ -233,7 +333,11 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
     const DestinationClaim claim(dest, cancel);
     if (!claim.owned())
         return fail(error, kCancelled);
-    if (claim.waited() && fileMatches(dest, sha1, size)) {
+    PartFile part(dest + QStringLiteral(".odl-part"));
+    if (!part.acquire(cancel))
+        return fail(error, isCancelled(cancel) ? kCancelled : QStringLiteral("无法创建临时文件：") + dest);
+    // Whoever held the destination before may have finished it.
+    if ((claim.waited() || part.waited()) && fileMatches(dest, sha1, size)) {
         reportPresent(progress, dest, size);
         if (error)
             *error = QString();
@@ -250,10 +354,8 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
     }
 
     const QList<QUrl> candidates = candidateUrls(url, useMirror);
-    const QString temp = dest + QStringLiteral(".odl-part");
-    const std::string tempUtf8 = temp.toUtf8().toStdString();
     QString reason = QStringLiteral("未知错误");
-    QFile::remove(temp);
+    bool localFailure = false;
 
     auto attempt = [&](const QUrl& candidate, int connections, bool last) {
         vokhttp::Options options = vokhttp::makeOptions(connections, size, cdn, sha1);
@@ -261,30 +363,37 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
             options.sizeKnown = size > 0;
         if (!last)
             options.segmentRetries = kFallbackRetries;
-        vokhttp::DownloadTask task(candidate.toString(QUrl::FullyEncoded).toUtf8().toStdString(), tempUtf8,
+        options.keepPartial = true; // the part file is ours to empty or remove, under its lock
+        part.clear();
+        vokhttp::DownloadTask task(candidate.toString(QUrl::FullyEncoded).toUtf8().toStdString(), part.path(),
                                    options, adaptor);
         task.cancelFlag = cancel;
-        if (task.run())
-            return true;
-        reason = QString::fromStdString(task.error);
-        QFile::remove(temp);
+        if (task.run()) {
+            if (!sha1.isEmpty() || !isJar(dest) || isReadableZip(part.path()))
+                return true;
+            reason = QStringLiteral("不是有效的压缩包（可能是错误页面）");
+            return false;
+        }
+        reason = localFailureText(task.error, dest);
+        localFailure = !reason.isEmpty();
+        if (!localFailure)
+            reason = QString::fromStdString(task.error);
         return false;
     };
 
     for (int i = 0; i < candidates.size(); ++i) {
         const QUrl& candidate = candidates[i];
         const bool last = i == candidates.size() - 1;
-        if (isCancelled(cancel)) {
-            QFile::remove(temp);
+        if (isCancelled(cancel))
             return fail(error, kCancelled);
-        }
         bool ok = false;
         if (plan.connections() >= 2) {
             ok = attempt(candidate, plan.connections(), last);
             if (!ok && isCancelled(cancel))
                 return fail(error, kCancelled);
-            // A missing file is not found by fewer connections; other failures get one plain try.
-            if (!ok && !reason.contains(QLatin1String("404")))
+            // A missing file is not found by fewer connections, nor does a full disk get emptier;
+            // other failures get one plain try.
+            if (!ok && !localFailure && !reason.contains(QLatin1String("404")))
                 ok = attempt(candidate, 1, last);
         } else {
             ok = attempt(candidate, 1, last);
@@ -292,19 +401,19 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
         if (!ok) {
             if (isCancelled(cancel))
                 return fail(error, kCancelled);
-            continue; // a 404 from the mirror moves on to the next source as well
+            if (localFailure)
+                break; // another source would only fill the same disk
+            continue;  // a 404 from the mirror moves on to the next source as well
         }
 
-        if (vokhttp::fileio::replace(tempUtf8, dest.toUtf8().toStdString())) {
+        if (part.moveTo(dest)) {
             (sha1.isEmpty() ? g_unverified : g_verified).fetch_add(1);
             if (error)
                 *error = QString();
             return true;
         }
-        QFile::remove(temp);
         reason = QStringLiteral("重命名失败: ") + dest;
     }
-    QFile::remove(temp);
     return fail(error, reason);
 }
 

@@ -23,12 +23,18 @@ namespace net {
 // Fetches `url` into `dest` and leaves there only a complete, checked file:
 // skips a file that already matches, tries the mirror form of the URL first
 // when `useMirror` is set (the caller's reading of the mirror setting), downloads
-// into "<dest>.odl-part" and renames it into place. `progress` gets (received,
+// into "<dest>.odl-part" (held under a lock other processes honour) and
+// renames it into place. Only http and https addresses are fetched; a ".jar"
+// without a SHA-1 must at least read as a ZIP. `progress` gets (received,
 // total) from the downloader's threads and the calling thread; `error` gets the
 // reason on failure and a null string on success; `cancel` may be set by any thread.
 bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 size,
               const std::function<void(qint64, qint64)>& progress, QString* error, bool useMirror,
               std::atomic<bool>* cancel);
+
+// Whether a failure text of download() says the local disk was full or
+// could not be written: no other file of the same batch will fare better.
+bool isLocalWriteFailure(const QString& reason);
 
 // Whether the host is one of the mod platforms' file hosts.
 bool isContentDeliveryHost(const QString& host);

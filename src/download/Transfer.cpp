@@ -15,6 +15,9 @@
 
 namespace vokhttp {
 
+const char kDiskFull[] = "disk full";
+const char kWriteFailed[] = "disk write failed";
+
 namespace {
 
 constexpr std::int64_t kBufferSize = 262144;
@@ -87,7 +90,8 @@ void writeOut(TransferContext& ctx, std::int64_t offset, const char* data, std::
             continue;
         if (n <= 0) {
             ctx.writeOk = false;
-            ctx.writeError = "disk write failed";
+            // A write that takes nothing has run out of room as well.
+            ctx.writeError = isSpaceError(n < 0 ? errno : ENOSPC) ? kDiskFull : kWriteFailed;
             return;
         }
         done += n;
@@ -128,6 +132,25 @@ bool isRedirect(long status)
 }
 
 } // namespace
+
+bool isSpaceError(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC || error == EFBIG;
+}
+
+bool isDownloadScheme(const std::string& url)
+{
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return scheme == "http" || scheme == "https";
+}
 
 std::int64_t steadyMs()
 {
@@ -273,6 +296,9 @@ void transfer(const std::string& url, const std::string& range, TransferContext&
     }
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // Addresses come from downloaded files: no other protocol libcurl knows
+    // (file, gopher, dict …) may be used to reach local files or raw ports.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 8L);
     // Never let a redirect step down from https.

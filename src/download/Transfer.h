@@ -102,7 +102,8 @@ struct TransferContext
     std::int64_t pending = 0;
     std::int64_t bufferOffset = 0;
     bool writeOk = true;
-    std::string writeError;
+    std::string writeError;      // kDiskFull or kWriteFailed
+
     long httpStatus = 0;
     int curlCode = 2;
     std::string curlError;
@@ -126,7 +127,19 @@ struct TransferContext
     void resetAttempt(std::int64_t offset);
 };
 
-// Performs one request for `url`; the outcome is left in `context`.
+// Texts of a failed write to the output file: the disk (or the user's quota)
+// is full, or the file could not be written for another reason.
+extern const char kDiskFull[];
+extern const char kWriteFailed[];
+
+// Whether an errno value says the disk, the quota or the file-size limit has no room.
+bool isSpaceError(int error);
+
+// Whether the URL's scheme is one the downloader speaks (http or https).
+bool isDownloadScheme(const std::string& url);
+
+// Performs one request for `url`; the outcome is left in `context`. Only
+// http and https are spoken, for the first request as for redirects.
 void transfer(const std::string& url, const std::string& range, TransferContext& context, const Options& options,
               bool headersOnly, bool freshConnection);
 

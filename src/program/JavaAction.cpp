@@ -10,15 +10,26 @@
 namespace {
 
 const qint64 kProgressStep = 4 * 1024 * 1024;
+// Java feature versions that exist or may come; anything else is a typing error, not a runtime to look for.
+const int kLowestMajor = 8;
+const int kHighestMajor = 99;
+
+// The major version as a whole number in range; 0 when the value is anything else.
+int majorOf(const QString& value)
+{
+    bool ok = false;
+    const int major = value.toInt(&ok, 10);
+    return ok && major >= kLowestMajor && major <= kHighestMajor ? major : 0;
+}
 
 } // namespace
 
 int runJavaDownload(const CommandLine& args)
 {
     const QString option = QStringLiteral("--java");
-    if (!args.hasValues(option, 1))
+    const int major = args.hasValues(option, 1) ? majorOf(args.value(option)) : 0;
+    if (major == 0)
         return usageError("--java <主版本号> [jdk]");
-    const int major = CommandLine::toInt(args.value(option));
     const QString imageType = args.value(option, 1) == QLatin1String("jdk") ? QStringLiteral("jdk") : QStringLiteral("jre");
 
     JavaManager& java = JavaManager::instance();

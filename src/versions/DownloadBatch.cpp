@@ -15,7 +15,28 @@ BatchOutcome runDownloadBatch(const QString& title, const QList<DownloadJob>& jo
 
     BatchOutcome outcome;
     outcome.cancelled = queue.isCancelled();
-    for (const DownloadQueue::Task& task : queue.tasks())
-        outcome.failed += task.state == DownloadQueue::Failed;
+    for (const DownloadQueue::Task& task : queue.tasks()) {
+        if (task.state != DownloadQueue::Failed)
+            continue;
+        if (outcome.failed++ == 0) {
+            outcome.firstFailedName = task.name;
+            outcome.firstFailedReason = task.error;
+        }
+    }
     return outcome;
+}
+
+void BatchOutcome::add(const BatchOutcome& later)
+{
+    cancelled = cancelled || later.cancelled;
+    if (failed == 0) {
+        firstFailedName = later.firstFailedName;
+        firstFailedReason = later.firstFailedReason;
+    }
+    failed += later.failed;
+}
+
+QString BatchOutcome::failureText(const QString& countText) const
+{
+    return countText.arg(failed) + QStringLiteral("（%1：%2）").arg(firstFailedName, firstFailedReason);
 }

@@ -14,6 +14,14 @@ struct BatchOutcome
 {
     bool cancelled = false;
     int failed = 0;
+    QString firstFailedName;   // the first failed file in job order, as the download page names it
+    QString firstFailedReason; // and why it failed
+
+    // Adds the failures of a later batch of the same install.
+    void add(const BatchOutcome& later);
+    // countText (with %1 for the count) followed by the first failed file and
+    // its reason, so that the player knows what to look at.
+    QString failureText(const QString& countText) const;
 };
 
 using BatchProgress = std::function<void(int finished, int total, qlonglong bytes, qlonglong totalBytes)>;

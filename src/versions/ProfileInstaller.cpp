@@ -46,6 +46,13 @@ bool ProfileInstaller::run(QString* message)
         *message = target.name + QStringLiteral(" 配置解析失败");
         return false;
     }
+    // Every library path is checked before anything of the profile is written.
+    QStringList unsafe;
+    QList<LibraryEntry> libraries = versionLibraries(profile, HostPlatform::current(), &unsafe);
+    if (!unsafe.isEmpty()) {
+        *message = QStringLiteral("%1 的版本文件里有不安全的路径：%2").arg(target.versionId, unsafe.first());
+        return false;
+    }
     profile.insert(QStringLiteral("id"), target.versionId);
     profile.insert(QStringLiteral("inheritsFrom"), m_request.gameVersion);
     profile.insert(QStringLiteral("type"), m_request.kind);
@@ -57,7 +64,6 @@ bool ProfileInstaller::run(QString* message)
     }
 
     m_stage(QStringLiteral("正在下载 %1 运行库…").arg(target.name));
-    QList<LibraryEntry> libraries = versionLibraries(profile);
     fillPublishedSha1(libraries);
     QList<DownloadJob> jobs;
     for (const LibraryEntry& library : qAsConst(libraries))
@@ -68,7 +74,7 @@ bool ProfileInstaller::run(QString* message)
         return false;
     }
     if (outcome.failed > 0) {
-        *message = QStringLiteral("%1 个文件下载失败").arg(outcome.failed);
+        *message = outcome.failureText(QStringLiteral("%1 个文件下载失败"));
         return false;
     }
     *message = target.name + QStringLiteral(" 加载器安装完成");

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,8 +13,11 @@ class QObject;
 
 // Installs one vanilla version into a game directory: the version JSON (from
 // the mirror or the catalogue's address, checked against the catalogue's
-// SHA-1), then the client jar, libraries, asset index and logging
-// configuration, then the missing asset objects, then the install marker.
+// SHA-1; the catalogue is fetched first when the cached one is missing or
+// does not list the version), then the client jar, libraries, asset index and
+// logging configuration, then the missing asset objects, then the install
+// marker. A file left out because its name would leave its folder, or one
+// that failed to download, makes the install fail with that file named.
 // Runs on the calling pool thread; stages and progress go to the callbacks.
 class VanillaInstaller
 {
@@ -34,6 +38,7 @@ public:
 
 private:
     bool fetchVersionJson(QJsonObject* json, QString* message) const;
+    QString unsafeText(const QStringList& unsafe) const;
 
     Request m_request;
     GameDirLayout m_layout;

@@ -96,5 +96,6 @@ CatalogueFetch fetchCatalogue(const QString& gameDir)
         qWarning("versions: %s", qPrintable(writeError));
     outcome.ok = true;
     outcome.versions = catalogueVersions(catalogue.value(QLatin1String("versions")).toArray());
+    outcome.catalogue = catalogue;
     return outcome;
 }

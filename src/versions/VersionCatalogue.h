@@ -3,6 +3,7 @@
 #include "versions/VersionInfo.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -22,6 +23,7 @@ struct CatalogueFetch
 {
     bool ok = false;
     QList<VersionInfo> versions;
+    QJsonObject catalogue; // the whole catalogue object, as cached
     QString error;
 };
 

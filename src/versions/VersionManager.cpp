@@ -174,7 +174,7 @@ void VersionManager::repairVersion(const QString& id)
             emit repairFinished(false, 0, QStringLiteral("补全已取消"));
         else
             emit repairFinished(outcome.failed == 0, jobs.size(),
-                                outcome.failed > 0 ? QStringLiteral("%1 个文件补全失败").arg(outcome.failed) : QString());
+                                outcome.failed > 0 ? outcome.failureText(QStringLiteral("%1 个文件补全失败")) : QString());
     });
 }
 

@@ -125,6 +125,14 @@ private slots:
                                                 << QVariant("gpt-4o-mini");
         QTest::newRow("gameDir missing -> home") << QByteArray("{}") << "gameDir"
                                                 << QVariant(QDir::homePath() + "/.minecraft");
+        QTest::newRow("gameDir empty -> home") << QByteArray("{\"gameDir\": \"\"}") << "gameDir"
+                                              << QVariant(QDir::homePath() + "/.minecraft");
+        QTest::newRow("gameDir blank -> home") << QByteArray("{\"gameDir\": \"  \"}") << "gameDir"
+                                              << QVariant(QDir::homePath() + "/.minecraft");
+        QTest::newRow("gameDir relative -> home") << QByteArray("{\"gameDir\": \"games/mc\"}") << "gameDir"
+                                                 << QVariant(QDir::homePath() + "/.minecraft");
+        QTest::newRow("gameDir absolute kept") << QByteArray("{\"gameDir\": \"/games/mc\"}") << "gameDir"
+                                              << QVariant("/games/mc");
         QTest::newRow("currentAccount 5 of 2 -> 0")
             << QByteArray("{\"accounts\": [{\"name\": \"A\"}, {\"name\": \"B\"}], \"currentAccount\": 5}")
             << "currentAccount" << QVariant(0);

@@ -26,6 +26,9 @@ private slots:
 
     void trimGivesBackFreedHeap()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's own allocator holds freed blocks in quarantine: there is no heap to trim");
+#endif
         // 40 MB of small blocks, all freed except the last: the block at the top
         // keeps the allocator from shrinking its heap by itself, so the freed
         // pages stay resident until they are trimmed.

@@ -37,6 +37,14 @@ uint modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? uint(st.st_mode & 07777) : 0;
 }
 #endif
+
+// The gzip member of data with one byte of its eight-byte trailer (CRC-32, then length) changed.
+QByteArray withTrailerByteFlipped(const QByteArray& data, int trailerOffset)
+{
+    QByteArray gz = gzipBytes(data);
+    gz[gz.size() - 8 + trailerOffset] = char(gz[gz.size() - 8 + trailerOffset] ^ 0x01);
+    return gz;
+}
 } // namespace
 
 class TarGzTest : public QObject
@@ -229,6 +237,12 @@ private slots:
         broken.badChecksum = true;
 
         QTest::newRow("gzip cut") << gzipBytes(tar).left(100000) << QStringLiteral("gzip 解压失败（zlib -5）");
+        // The tar walk ends at its zero records, before the gzip trailer: the trailer is still checked.
+        QTest::newRow("gzip CRC flipped") << withTrailerByteFlipped(tar, 0) << QStringLiteral("gzip 解压失败（zlib -3）");
+        QTest::newRow("gzip length flipped") << withTrailerByteFlipped(tar, 4)
+                                             << QStringLiteral("gzip 解压失败（zlib -3）");
+        QTest::newRow("cut before gzip trailer") << gzipBytes(tar).chopped(8) << QStringLiteral("gzip 解压失败（zlib -5）");
+        QTest::newRow("cut inside gzip trailer") << gzipBytes(tar).chopped(3) << QStringLiteral("gzip 解压失败（zlib -5）");
         QTest::newRow("tar data cut") << gzipBytes(tar.left(200000)) << QStringLiteral("压缩包数据被截断");
         QTest::newRow("plain tar data cut") << tar.left(200000) << QStringLiteral("压缩包数据被截断");
         QTest::newRow("long name cut")

@@ -5,6 +5,7 @@
 
 #include "app/Endpoints.h"
 
+#include "FileSizeLimit.h"
 #include "TestHttpServer.h"
 
 #include <QCryptographicHash>
@@ -280,6 +281,31 @@ private slots:
             QCOMPARE(f.at(1).toString(), QStringLiteral("已取消"));
         for (const DownloadQueue::Task& task : queue.tasks())
             QVERIFY(!QFile::exists(task.dest + ".odl-part"));
+    }
+
+    // A file that cannot be written stops the batch from starting more files:
+    // they would only fill the same disk.
+    void diskFailureStopsTheBatch()
+    {
+        DownloadQueue queue;
+        queue.setCenter(m_center.get());
+        queue.add(job("/big", testPayload(300000, 31)));
+        for (int i = 0; i < 4; ++i)
+            queue.add(job("/after" + QByteArray::number(i), testPayload(10000, quint32(40 + i))));
+        QSignalSpy finished(&queue, &DownloadQueue::finished);
+        {
+            const FileSizeLimit limit(100000);
+            QVERIFY(limit.isSet());
+            queue.start(1); // one at a time, the largest first
+            QVERIFY(queue.wait());
+        }
+        QCOMPARE(finished.first().at(0).toInt(), 5);
+        const QVector<DownloadQueue::Task> tasks = queue.tasks();
+        QVERIFY2(tasks.at(0).error.startsWith(QStringLiteral("磁盘空间不足：")), qPrintable(tasks.at(0).error));
+        for (int i = 1; i < tasks.size(); ++i) {
+            QCOMPARE(tasks.at(i).state, int(DownloadQueue::Failed));
+            QCOMPARE(m_server->requestCount("/after" + QByteArray::number(i - 1)), 0);
+        }
     }
 
     void mirrorFailureCountsBytesOnce()

@@ -4,11 +4,15 @@
 
 #include "app/Endpoints.h"
 
+#include "ArchiveBuilder.h"
+#include "FileSizeLimit.h"
 #include "TestHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +38,7 @@ QString sha1Of(const QByteArray& data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
 }
+
 
 } // namespace
 
@@ -334,6 +339,110 @@ private slots:
         QVERIFY2(okB, qPrintable(errorB));
         QCOMPARE(readFile(m_dest), route.body);
         QCOMPARE(m_origin->requestCount("/other/file"), 1);
+    }
+
+    // Addresses, bodies and sizes an attacker or a broken server can put in a
+    // downloaded JSON: each fails that one file at once, leaves nothing
+    // behind and, where it says so, opens no connection at all.
+    void hostileDownloads_data()
+    {
+        QTest::addColumn<QString>("url");        // %1: a local port nobody should reach; "/" paths: the origin
+        QTest::addColumn<QString>("destName");
+        QTest::addColumn<QString>("sha1");
+        QTest::addColumn<qint64>("size");        // -2: far more than the disk has free
+        QTest::addColumn<QByteArray>("body");    // what the origin serves at /lib
+        QTest::addColumn<QString>("error");      // the start of the failure text
+        QTest::addColumn<int>("maxRequests");    // requests the origin may see
+
+        const QString scheme = QStringLiteral("不支持的下载地址：");
+        QTest::newRow("gopher") << QStringLiteral("gopher://127.0.0.1:%1/_PING") << "x.jar" << QString()
+                                << qint64(-1) << QByteArray() << scheme << 0;
+        QTest::newRow("dict") << QStringLiteral("dict://127.0.0.1:%1/info") << "x.jar" << QString() << qint64(-1)
+                              << QByteArray() << scheme << 0;
+        QTest::newRow("local file") << QStringLiteral("file:///etc/hostname") << "x.txt" << QString() << qint64(-1)
+                                    << QByteArray() << scheme << 0;
+        const QByteArray html("<!DOCTYPE html><html><body>Not Found</body></html>");
+        QTest::newRow("HTML page for a jar without digest")
+            << QStringLiteral("/lib") << "lib.jar" << QString() << qint64(-1) << html
+            << QStringLiteral("不是有效的压缩包") << 4;
+        QTest::newRow("HTML page for a JAR without digest")
+            << QStringLiteral("/lib") << "mod.JAR" << QString() << qint64(-1) << html
+            << QStringLiteral("不是有效的压缩包") << 4;
+        QTest::newRow("declared size beyond the free space")
+            << QStringLiteral("/lib") << "huge.jar" << QString() << qint64(-2) << QByteArray(1000, 'x')
+            << QStringLiteral("磁盘空间不足：") << 0;
+    }
+
+    void hostileDownloads()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, destName);
+        QFETCH(QString, sha1);
+        QFETCH(qint64, size);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(int, maxRequests);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        m_origin->setBody("/lib", body);
+        const QUrl address(url.startsWith(QLatin1Char('/'))  ? m_origin->url(url)
+                            : url.contains(QLatin1String("%1")) ? url.arg(listener.serverPort())
+                                                                : url);
+        if (size == -2)
+            size = QStorageInfo(m_dir->path()).bytesAvailable() + (qint64(1) << 30);
+        const QString dest = m_dir->filePath(destName);
+
+        QString why;
+        QVERIFY(!net::download(address, dest, sha1, size, {}, &why, true, nullptr));
+        QVERIFY2(why.startsWith(error), qPrintable(why));
+        QVERIFY(!QFile::exists(dest));
+        QVERIFY(!QFile::exists(dest + ".odl-part"));
+        QVERIFY2(m_origin->requests().size() <= maxRequests, qPrintable(QString::number(m_origin->requests().size())));
+        QVERIFY(!listener.waitForNewConnection(0));
+    }
+
+    // A library without digest is still taken when it is a real ZIP.
+    void digestLessJarThatIsAZip()
+    {
+        const QByteArray jar = ZipBuilder().deflated("a/B.class", testPayload(3000, 3)).bytes();
+        m_origin->setBody("/lib", jar);
+        const QString dest = m_dir->filePath(QStringLiteral("lib.jar"));
+        QString why;
+        QVERIFY2(net::download(QUrl(m_origin->url("/lib")), dest, QString(), -1, {}, &why, true, nullptr),
+                 qPrintable(why));
+        QCOMPARE(readFile(dest), jar);
+    }
+
+    // A write that fails on the local disk is not retried like a network
+    // fault: the file fails at once with a text that says so.
+    void localWriteFailureEndsAtOnce_data()
+    {
+        QTest::addColumn<qint64>("declared"); // the size the caller gives
+        QTest::addColumn<bool>("announce");   // the server sends a Content-Length
+        QTest::newRow("pre-sized") << qint64(300000) << true;
+        QTest::newRow("streamed") << qint64(-1) << false;
+    }
+
+    void localWriteFailureEndsAtOnce()
+    {
+        QFETCH(qint64, declared);
+        QFETCH(bool, announce);
+        TestHttpServer::Route route;
+        route.body = testPayload(300000, 21);
+        route.omitContentLength = !announce;
+        m_origin->setRoute("/big", route);
+        const QString dest = m_dir->filePath(QStringLiteral("big.bin"));
+        QString why;
+        {
+            const FileSizeLimit limit(100000);
+            QVERIFY(limit.isSet());
+            QVERIFY(!net::download(QUrl(m_origin->url("/big")), dest, sha1Of(route.body), declared, {}, &why, false,
+                                   nullptr));
+        }
+        QCOMPARE(why, QStringLiteral("磁盘空间不足：") + dest);
+        QVERIFY(!QFile::exists(dest));
+        QVERIFY(!QFile::exists(dest + ".odl-part"));
+        QVERIFY2(m_origin->requestCount("/big") <= 1, qPrintable(QString::number(m_origin->requestCount("/big"))));
     }
 
 private:

@@ -6,10 +6,14 @@
 #include "TestHttpServer.h"
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using vokhttp::TransferContext;
 
@@ -221,18 +225,73 @@ private slots:
         QCOMPARE(qint64(ctx.written), qint64(0));
     }
 
+    void diskWriteFailure_data()
+    {
+        QTest::addColumn<QString>("device"); // empty: a closed descriptor
+        QTest::addColumn<QString>("error");
+        QTest::newRow("closed file") << QString() << QStringLiteral("disk write failed");
+        // Every write to this device fails with "no space left".
+        QTest::newRow("full disk") << QStringLiteral("/dev/full") << QStringLiteral("disk full");
+    }
+
     void diskWriteFailure()
     {
+        QFETCH(QString, device);
+        QFETCH(QString, error);
+        if (!device.isEmpty() && !QFile::exists(device))
+            QSKIP("no such device here");
         TestHttpServer server;
         server.setBody("/f", testPayload(1000));
-        vokhttp::OutputFile closed;
-        closed.fd = -1;
+        vokhttp::OutputFile out;
+        out.fd = device.isEmpty() ? -1 : ::open(QFile::encodeName(device).constData(), O_WRONLY | O_CLOEXEC);
         TransferContext ctx;
-        ctx.file = &closed;
+        ctx.file = &out;
         ctx.resetAttempt(0);
         vokhttp::transfer(server.url("/f").toStdString(), std::string(), ctx, vokhttp::Options(), false, false);
+        if (out.fd >= 0)
+            ::close(out.fd);
         QVERIFY(!ctx.writeOk);
-        QCOMPARE(QString::fromStdString(ctx.writeError), QStringLiteral("disk write failed"));
+        QCOMPARE(QString::fromStdString(ctx.writeError), error);
+    }
+
+    // Addresses come from downloaded files: nothing but http and https is
+    // spoken, so no other protocol reaches a local file or a raw port.
+    void otherSchemesAreRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("gopher") << QStringLiteral("gopher://127.0.0.1:%1/_PING");
+        QTest::newRow("dict") << QStringLiteral("dict://127.0.0.1:%1/info");
+        QTest::newRow("telnet") << QStringLiteral("telnet://127.0.0.1:%1");
+        QTest::newRow("redirect to gopher") << QStringLiteral("redirect:gopher://127.0.0.1:%1/_PING");
+        QTest::newRow("redirect to file") << QStringLiteral("redirect:file:///etc/passwd");
+    }
+
+    void otherSchemesAreRefused()
+    {
+        QFETCH(QString, url);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        if (url.contains(QLatin1String("%1")))
+            url = url.arg(listener.serverPort());
+        TestHttpServer server;
+        if (url.startsWith(QLatin1String("redirect:"))) {
+            TestHttpServer::Route route;
+            route.redirectTo = url.mid(9).toUtf8();
+            server.setRoute("/f", route);
+            url = server.url("/f");
+        }
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        vokhttp::OutputFile out;
+        out.fd = int(file.handle());
+        TransferContext ctx;
+        ctx.file = &out;
+        ctx.resetAttempt(0);
+        vokhttp::transfer(url.toStdString(), std::string(), ctx, vokhttp::Options(), false, false);
+        QCOMPARE(ctx.curlCode, int(CURLE_UNSUPPORTED_PROTOCOL));
+        QCOMPARE(qint64(ctx.written), qint64(0));
+        // Not even a connection reached the port.
+        QVERIFY(!listener.waitForNewConnection(0));
     }
 };
 

@@ -224,7 +224,9 @@ private slots:
         QFETCH(QString, hashes);
         QFETCH(bool, missing);
         QFETCH(QString, message);
-        QJsonObject file = listed(QStringLiteral("mods/a.jar"), "a bytes", hashes != "none", hashes != "none");
+        // A real jar: a jar that does not even read as a ZIP fails its download before any digest is looked at.
+        const QByteArray jar = ZipBuilder().stored("a/A.class", "a bytes").bytes();
+        QJsonObject file = listed(QStringLiteral("mods/a.jar"), jar, hashes != "none", hashes != "none");
         file.insert(QStringLiteral("path"), path);
         if (!url.isEmpty())
             file.insert(QStringLiteral("downloads"), QJsonArray{url});

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -37,7 +38,10 @@ private slots:
     void startUpMigratesTheAccentInMemory();
     void windowPathShowsTheWindow_data();
     void windowPathShowsTheWindow();
+    void installsFromTheCatalogue_data();
     void installsFromTheCatalogue();
+    void twoLaunchersOnOneGameDirectory_data();
+    void twoLaunchersOnOneGameDirectory();
     void failedInstallEndsWithOne();
     void javaDownloadsTheRuntime_data();
     void javaDownloadsTheRuntime();
@@ -134,6 +138,11 @@ void TestCommandLine::missingValuesAreUsageErrors_data()
     QTest::newRow("mod") << QStringList{QStringLiteral("--install-mod")}
                          << QStringLiteral("--install-mod <项目名或 ID>");
     QTest::newRow("java") << QStringList{QStringLiteral("--java")} << QStringLiteral("--java <主版本号> [jdk]");
+    // A major that is no whole number from 8 to 99 asks nothing of the network.
+    const QString javaUsage = QStringLiteral("--java <主版本号> [jdk]");
+    for (const char* major : {"abc", "-5", "7", "100", "99999999999", "17.0", ""})
+        QTest::newRow(qPrintable(QStringLiteral("java '%1'").arg(QLatin1String(major))))
+            << QStringList{QStringLiteral("--java"), QLatin1String(major)} << javaUsage;
 }
 
 void TestCommandLine::missingValuesAreUsageErrors()
@@ -221,14 +230,26 @@ void TestCommandLine::windowPathShowsTheWindow()
         QVERIFY2(!result.err.contains(QStringLiteral("[splash]")), qPrintable(result.err));
 }
 
+void TestCommandLine::installsFromTheCatalogue_data()
+{
+    QTest::addColumn<bool>("mirror");
+    QTest::newRow("mirror off") << false;
+    QTest::newRow("mirror on") << true;
+}
+
+// A fresh game directory has no cached catalogue: the install fetches it
+// (and caches it) before it looks the version up, with the mirror on or off.
 void TestCommandLine::installsFromTheCatalogue()
 {
+    QFETCH(bool, mirror);
     LauncherHome home;
     const QHash<QString, QString> env = rigEnvironment(home);
     QVERIFY(!env.isEmpty());
+    home.writeConfig({{QStringLiteral("useBmclapi"), mirror}});
     const QString id = QStringLiteral("1.20.4");
     const RunResult result = home.run({QStringLiteral("--install"), id}, env);
     QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QVERIFY(QFileInfo::exists(home.defaultGameDir() + QStringLiteral("/versions/version_manifest_v2.json")));
 
     const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
@@ -251,6 +272,59 @@ void TestCommandLine::installsFromTheCatalogue()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(relative));
         QVERIFY2(file.readAll() == m_rig->expectedContent(relative), qPrintable(relative));
     }
+}
+
+void TestCommandLine::twoLaunchersOnOneGameDirectory_data()
+{
+    QTest::addColumn<bool>("killFirst");
+    QTest::newRow("both run to their end") << false;
+    QTest::newRow("the first is killed") << true;
+}
+
+// Two launchers install one version into one game directory at once: the
+// second waits for the first one's files instead of writing over them, and
+// takes over a file the first left half done when it is killed. Whatever a
+// launcher reports as installed is intact.
+void TestCommandLine::twoLaunchersOnOneGameDirectory()
+{
+    QFETCH(bool, killFirst);
+    LauncherHome home;
+    const QHash<QString, QString> env = rigEnvironment(home);
+    QVERIFY(!env.isEmpty());
+    const QString jar = QStringLiteral("versions/1.20.4/1.20.4.jar");
+    // About four seconds for the client jar, never below libcurl's stall limit.
+    m_rig->throttleFile(jar, qMax(1024, m_rig->expectedContent(jar).size() / 4));
+    const QString part = home.defaultGameDir() + QLatin1Char('/') + jar + QStringLiteral(".odl-part");
+    const QStringList arguments = {QStringLiteral("--install"), QStringLiteral("1.20.4")};
+
+    QProcess first;
+    QProcess second;
+    QSignalSpy firstDone(&first, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    QSignalSpy secondDone(&second, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    home.start(first, arguments, env);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(part), 60000);
+    home.start(second, arguments, env);
+    QString secondOut;
+    QTRY_VERIFY_WITH_TIMEOUT((secondOut += QString::fromUtf8(second.readAllStandardOutput()))
+                                 .contains(QStringLiteral("[阶段] 正在下载核心文件")),
+                             60000);
+    if (killFirst)
+        first.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!secondDone.isEmpty(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!firstDone.isEmpty(), 120000);
+    m_rig->restoreFile(jar);
+    secondOut += QString::fromUtf8(second.readAllStandardOutput());
+    const QString firstOut = QString::fromUtf8(first.readAllStandardOutput());
+
+    QVERIFY2(secondOut.contains(QStringLiteral("[安装结果] 成功 1.20.4: ")), qPrintable(secondOut + firstOut));
+    if (!killFirst)
+        QVERIFY2(firstOut.contains(QStringLiteral("[安装结果] 成功 1.20.4: ")), qPrintable(firstOut));
+    for (const QString& relative : m_rig->installedFiles(QStringLiteral("1.20.4"))) {
+        QFile file(home.defaultGameDir() + QLatin1Char('/') + relative);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(relative));
+        QVERIFY2(file.readAll() == m_rig->expectedContent(relative), qPrintable(relative));
+    }
+    QVERIFY(!QFileInfo::exists(part));
 }
 
 void TestCommandLine::failedInstallEndsWithOne()

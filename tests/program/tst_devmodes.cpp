@@ -320,7 +320,7 @@ void TestDevModes::repair()
         QVERIFY(library.readAll() == rig.expectedContent(kLibrary));
     } else {
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.endsWith(QStringLiteral("\n[repair] FINISHED ok=0 fixed=1 err=1 个文件补全失败\n")),
+        QVERIFY2(result.err.endsWith(QStringLiteral("\n[repair] FINISHED ok=0 fixed=1 err=1 个文件补全失败（org.lwjgl:lwjgl:3.3.3：HTTP 404）\n")),
                  qPrintable(result.err));
         QVERIFY(!QFileInfo::exists(gameDir + QLatin1Char('/') + kLibrary));
     }

@@ -60,6 +60,13 @@ QProcessEnvironment LauncherHome::environment(const QHash<QString, QString>& ext
     return env;
 }
 
+void LauncherHome::start(QProcess& process, const QStringList& arguments,
+                         const QHash<QString, QString>& extraEnv) const
+{
+    process.setProcessEnvironment(environment(extraEnv));
+    process.start(QStringLiteral(VARN_LAUNCHER_PATH), arguments);
+}
+
 RunResult LauncherHome::run(const QStringList& arguments, const QHash<QString, QString>& extraEnv) const
 {
     const QProcessEnvironment env = environment(extraEnv);

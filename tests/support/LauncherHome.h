@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QProcess;
+
 // What one run of the VarnLauncher program left behind.
 struct RunResult
 {
@@ -35,6 +37,9 @@ public:
     // trace switches are off unless given here); the test's event loop keeps
     // running meanwhile, so servers inside the test answer it.
     RunResult run(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {}) const;
+    // Starts the launcher the same way without waiting for it, for tests
+    // that run several at once or stop one half way.
+    void start(QProcess& process, const QStringList& arguments, const QHash<QString, QString>& extraEnv = {}) const;
 
     // Runs the launcher until its standard error holds marker, then ends it (SIGKILL) and
     // returns what it printed; for the window path, which otherwise runs until closed.

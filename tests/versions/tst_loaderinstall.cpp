@@ -1,3 +1,4 @@
+#include "ArchiveBuilder.h"
 #include "FakeInstaller.h"
 #include "ManagerSignals.h"
 #include "TempGameDir.h"
@@ -51,6 +52,8 @@ private slots:
     void profileInstallFailures_data();
     void profileInstallFailures();
     void profileLibraryDifferingFromPublishedSha1Fails();
+    void profileLibraryServedAsPageFails();
+    void profileLibraryWithUnsafePathFails();
     void profileInstallCancelled();
 
     void forgeInstallerRunsHeadless();
@@ -79,7 +82,7 @@ private:
     TestHttpServer* m_server = nullptr;
     TempGameDir* m_game = nullptr;
     QByteArray m_loaderJar = testPayload(40000, 7);
-    QByteArray m_asmJar = testPayload(3000, 8);
+    QByteArray m_asmJar = ZipBuilder().deflated("org/objectweb/asm/Opcodes.class", testPayload(3000, 8)).bytes();
 };
 
 void LoaderInstallTest::initTestCase()
@@ -188,8 +191,34 @@ void LoaderInstallTest::profileLibraryDifferingFromPublishedSha1Fails()
     m_server->setBody("/maven/org/quiltmc/quilt-loader/0.23.1/quilt-loader-0.23.1.jar.sha1", sha1Of("other bytes"));
     QString message;
     QVERIFY(!runProfile(profileRequest("quilt", "0.23.1"), &message));
-    QCOMPARE(message, QStringLiteral("1 个文件下载失败"));
+    QCOMPARE(message, QStringLiteral("1 个文件下载失败（org.quiltmc:quilt-loader:0.23.1：hash mismatch (sha1)）"));
     QVERIFY(!m_game->exists(QStringLiteral("libraries/org/quiltmc/quilt-loader/0.23.1/quilt-loader-0.23.1.jar")));
+}
+
+// A maven that publishes no checksum and answers with an error page in the
+// jar's place: the page is never taken for the library.
+void LoaderInstallTest::profileLibraryServedAsPageFails()
+{
+    m_server->setBody("/maven/org/ow2/asm/asm/9.6/asm-9.6.jar", "<!DOCTYPE html><html><body>Not Found</body></html>");
+    QString message;
+    QVERIFY(!runProfile(profileRequest("quilt", "0.23.1"), &message));
+    QCOMPARE(message, QStringLiteral("1 个文件下载失败（org.ow2.asm:asm:9.6：不是有效的压缩包（可能是错误页面））"));
+    QVERIFY(!m_game->exists(QStringLiteral("libraries/org/ow2/asm/asm/9.6/asm-9.6.jar")));
+}
+
+// A library whose path would leave the libraries folder fails the install
+// before anything of the profile is written.
+void LoaderInstallTest::profileLibraryWithUnsafePathFails()
+{
+    const QJsonObject profile{{"id", "quilt-loader-0.23.1-1.20.1"},
+                              {"inheritsFrom", "1.20.1"},
+                              {"mainClass", "org.quiltmc.loader.impl.launch.knot.KnotClient"},
+                              {"libraries", QJsonArray{mavenLibrary("org.evil:..:1.0", m_server->baseUrl())}}};
+    m_server->setBody("/v3/versions/loader/1.20.1/0.23.1/profile/json", QJsonDocument(profile).toJson());
+    QString message;
+    QVERIFY(!runProfile(profileRequest("quilt", "0.23.1"), &message));
+    QCOMPARE(message, QStringLiteral("1.20.1-quilt-0.23.1 的版本文件里有不安全的路径：org/evil/../1.0/..-1.0.jar"));
+    QVERIFY(!m_game->exists(QStringLiteral("versions/1.20.1-quilt-0.23.1")));
 }
 
 void LoaderInstallTest::profileInstallCancelled()

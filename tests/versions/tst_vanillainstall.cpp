@@ -7,6 +7,7 @@
 #include "download/DownloadCenter.h"
 #include "versions/VersionManager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -18,6 +19,7 @@ namespace {
 
 const char* const kId = "1.20.4";
 const int kWaitMs = 60000;
+const char* const kCatalogue = "versions/version_manifest_v2.json";
 
 QStringList texts(const QSignalSpy& spy)
 {
@@ -43,6 +45,35 @@ private:
     {
         const QString hash = m_rig->assetHashes().first();
         return "assets/objects/" + hash.left(2) + "/" + hash;
+    }
+    // The asset index's name of the first object, as the download page shows it.
+    QString firstObjectName() const
+    {
+        const QJsonObject objects = QJsonDocument::fromJson(m_rig->expectedContent("assets/indexes/rig-12.json"))
+                                        .object()
+                                        .value("objects")
+                                        .toObject();
+        for (auto it = objects.begin(); it != objects.end(); ++it) {
+            if (it.value().toObject().value("hash").toString() == m_rig->assetHashes().first())
+                return it.key();
+        }
+        return QString();
+    }
+    // Serves json as version id on the game maker's host and lists it (with
+    // its SHA-1) in the cached catalogue.
+    void serveVersion(const QString& id, const QJsonObject& json)
+    {
+        const QByteArray bytes = QJsonDocument(json).toJson();
+        const QByteArray path = "/hostile/" + id.toUtf8() + ".json";
+        m_rig->server("gameMeta").setBody(path, bytes);
+        QJsonObject catalogue = QJsonDocument::fromJson(m_rig->catalogueBytes()).object();
+        QJsonArray versions = catalogue.value("versions").toArray();
+        versions.append(QJsonObject{{"id", id},
+                                    {"type", "release"},
+                                    {"url", m_rig->server("gameMeta").url(QString::fromUtf8(path))},
+                                    {"sha1", QString(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())}});
+        catalogue.insert("versions", versions);
+        m_dir->writeFile("versions/version_manifest_v2.json", QJsonDocument(catalogue).toJson());
     }
     QString markerPath(const QString& id) const { return "versions/" + id + "/vok_installed.json"; }
 
@@ -111,6 +142,7 @@ private slots:
     }
     void cleanup()
     {
+        m_rig->restoreFile(kCatalogue);
         for (const QString& id : m_rig->versionIds()) {
             for (const QString& file : m_rig->installedFiles(id))
                 m_rig->restoreFile(file);
@@ -223,7 +255,7 @@ private slots:
         QSignalSpy finished(&relay, &ManagerSignals::repairFinished);
         VersionManager::instance().repairVersion(kId);
         QVERIFY(finished.wait(kWaitMs));
-        QCOMPARE(finished.first(), (QList<QVariant>{false, 1, QString("1 个文件补全失败")}));
+        QCOMPARE(finished.first(), (QList<QVariant>{false, 1, QString("1 个文件补全失败（org.lwjgl:lwjgl:3.3.3：HTTP 404）")}));
     }
 
     // A loader version takes its jar from the parent's folder; a missing index lists none of its objects.
@@ -264,12 +296,18 @@ private slots:
         QTest::addColumn<QString>("brokenFile");
         QTest::addColumn<bool>("mirror");
         QTest::addColumn<QString>("message");
+        // The cached catalogue does not list it: the fetched one does not either.
         QTest::newRow("not in the catalogue, mirror on")
-            << "9.9.9" << "" << true << "无法获取 9.9.9 的版本信息，请检查网络";
+            << "9.9.9" << "" << true << "版本清单里没有 9.9.9，请确认版本号";
+        QTest::newRow("not in the catalogue, mirror off")
+            << "9.9.9" << "" << false << "版本清单里没有 9.9.9，请确认版本号";
         QTest::newRow("catalogue address down, mirror off")
             << kId << "versions/1.20.4/1.20.4.json" << false << "无法获取 1.20.4 的版本信息，请检查网络";
-        QTest::newRow("404 on a library") << kId << lwjglJar() << true << "1 个文件下载失败";
-        QTest::newRow("404 on an asset object") << kId << firstObject() << true << "1 个文件下载失败";
+        // The failure names the first failed file and why.
+        QTest::newRow("404 on a library") << kId << lwjglJar() << true
+                                          << "1 个文件下载失败（org.lwjgl:lwjgl:3.3.3：HTTP 404）";
+        QTest::newRow("404 on an asset object") << kId << firstObject() << true
+                                                << "1 个文件下载失败（%OBJECT%：HTTP 404）";
         QTest::newRow("climbing id") << "../evil" << "" << true << "版本名称不合法：../evil";
     }
     void installFailures()
@@ -278,6 +316,7 @@ private slots:
         QFETCH(QString, brokenFile);
         QFETCH(bool, mirror);
         QFETCH(QString, message);
+        message.replace("%OBJECT%", firstObjectName());
         Config::instance().useBmclapi = mirror;
         if (!brokenFile.isEmpty())
             m_rig->breakFile(brokenFile, 404);
@@ -290,6 +329,110 @@ private slots:
         QVERIFY(!m_dir->exists(markerPath(id)));
         QVERIFY(!QFileInfo::exists(m_dir->filePath("evil")));
         QTRY_COMPARE(DownloadCenter::instance().statusText(), QString());
+    }
+
+    // A new game directory has no cached catalogue: the install fetches it
+    // first and takes the version's address and SHA-1 from it, with the
+    // mirror on or off.
+    void freshDirectoryFetchesTheCatalogue_data()
+    {
+        QTest::addColumn<bool>("mirror");
+        QTest::newRow("mirror off") << false;
+        QTest::newRow("mirror on") << true;
+    }
+    void freshDirectoryFetchesTheCatalogue()
+    {
+        QFETCH(bool, mirror);
+        Config::instance().useBmclapi = mirror;
+        QVERIFY(QFile::remove(m_dir->filePath("versions/version_manifest_v2.json")));
+        // A mirror copy that does not match the fetched catalogue is not taken.
+        QJsonObject tampered = m_rig->versionJson(kId);
+        tampered.insert("mainClass", "evil.Main");
+        m_rig->server("bmclapi").setBody("/version/1.20.4/json", QJsonDocument(tampered).toJson());
+
+        installVersion();
+        QCOMPARE(wrongFiles(kId), QStringList());
+        QVERIFY(m_dir->exists(markerPath(kId)));
+        QCOMPARE(QJsonDocument::fromJson(m_dir->readFile("versions/version_manifest_v2.json")).object(),
+                 QJsonDocument::fromJson(m_rig->catalogueBytes()).object());
+    }
+
+    void catalogueThatCannotBeHad()
+    {
+        QVERIFY(QFile::remove(m_dir->filePath("versions/version_manifest_v2.json")));
+        m_rig->breakFile(kCatalogue, 503);
+        ManagerSignals relay(VersionManager::instance());
+        QSignalSpy finished(&relay, &ManagerSignals::installFinished);
+        VersionManager::instance().installVanilla(kId);
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(finished.first(),
+                 (QList<QVariant>{false, QString(kId), QString("无法获取 1.20.4 的版本信息，请检查网络")}));
+        QVERIFY(!m_dir->exists("versions/version_manifest_v2.json"));
+        QVERIFY(!m_dir->exists("versions/1.20.4"));
+    }
+
+    // A name in the version JSON or its asset index that would leave its
+    // folder is left out, and the install says so instead of "安装完成".
+    void unsafeNamesFailTheInstall_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("library path") << "library" << "../../escaped.jar";
+        QTest::newRow("asset index id") << "index" << "../rig-12";
+        QTest::newRow("logging id") << "logging" << "../../log.xml";
+        QTest::newRow("asset hash") << "object" << "../../escaped";
+    }
+    void unsafeNamesFailTheInstall()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, name);
+        Config::instance().useBmclapi = false;
+        const QString id = "hostile-" + what;
+        QJsonObject json = m_rig->versionJson(kId);
+        json.insert("id", id);
+        if (what == "library") {
+            QJsonArray libraries = json.value("libraries").toArray();
+            QJsonObject library = libraries.first().toObject();
+            QJsonObject downloads = library.value("downloads").toObject();
+            QJsonObject artifact = downloads.value("artifact").toObject();
+            artifact.insert("path", name);
+            downloads.insert("artifact", artifact);
+            library.insert("downloads", downloads);
+            libraries.replace(0, library);
+            json.insert("libraries", libraries);
+        } else if (what == "index" || what == "object") {
+            QJsonObject index = json.value("assetIndex").toObject();
+            if (what == "index") {
+                index.insert("id", name);
+            } else {
+                const QByteArray hostile = QJsonDocument(QJsonObject{
+                    {"objects", QJsonObject{{"minecraft/x", QJsonObject{{"hash", name}, {"size", 1}}}}}}).toJson();
+                m_rig->server("gameMeta").setBody("/hostile/index.json", hostile);
+                index.insert("id", "hostile");
+                index.insert("url", m_rig->server("gameMeta").url("/hostile/index.json"));
+                index.insert("sha1", QString(QCryptographicHash::hash(hostile, QCryptographicHash::Sha1).toHex()));
+                index.insert("size", hostile.size());
+            }
+            json.insert("assetIndex", index);
+        } else {
+            QJsonObject logging = json.value("logging").toObject();
+            QJsonObject client = logging.value("client").toObject();
+            QJsonObject file = client.value("file").toObject();
+            file.insert("id", name);
+            client.insert("file", file);
+            logging.insert("client", client);
+            json.insert("logging", logging);
+        }
+        serveVersion(id, json);
+
+        ManagerSignals relay(VersionManager::instance());
+        QSignalSpy finished(&relay, &ManagerSignals::installFinished);
+        VersionManager::instance().installVanilla(id);
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(finished.first(),
+                 (QList<QVariant>{false, id, QString("%1 的版本文件里有不安全的路径：%2").arg(id, name)}));
+        QVERIFY(!m_dir->exists(markerPath(id)));
+        QVERIFY(!QFileInfo::exists(QDir(m_dir->path()).absoluteFilePath("../escaped.jar")));
     }
 
     void versionJsonIsCheckedAgainstTheCatalogue()
