@@ -5,6 +5,7 @@
 #include "app/Config.h"
 #include "app/FileCheck.h"
 #include "app/Memory.h"
+#include "mods/ModManager.h"
 #include "launch/GameLauncher.h"
 #include "launch/HomeNews.h"
 #include "launch/LaunchOverlay.h"
@@ -359,6 +360,13 @@ void HomePage::connectManagers()
     connect(&versions, &VersionManager::installFinished, this, &HomePage::onInstallFinished);
     connect(&versions, &VersionManager::installRefused, this, &HomePage::onInstallRefused);
     connectRoad();
+
+    ModManager* mods = ModManager::instance();
+    connect(mods, &ModManager::installFinished, this, [this](int ok, int failed, const QString& title) {
+        appendLog(QStringLiteral("[模组] %1 安装完成：成功 %2，失败 %3").arg(title).arg(ok).arg(failed));
+        updateStats();
+    });
+    connect(mods, &ModManager::localModsChanged, this, &HomePage::updateStats);
 }
 
 void HomePage::refresh()
@@ -441,7 +449,7 @@ void HomePage::updateHero()
     const Account& account = config.currentAccount();
     const QString kind = account.offline ? QStringLiteral("离线账号") : QStringLiteral("正版账号");
     setStatus(kind + QLatin1Char(' ') + account.name + kSep
-              + QStringLiteral("%1 个模组").arg(home::modFilesIn(config.gameDir).total()) + kSep
+              + QStringLiteral("%1 个模组").arg(ModManager::instance()->localMods().size()) + kSep
               + QStringLiteral("目录 ") + config.gameDir);
 }
 
@@ -462,7 +470,7 @@ void HomePage::updateStats()
 {
     Config& config = Config::instance();
     m_versionsStat->setText(QString::number(m_installedCount));
-    m_modsStat->setText(QString::number(home::modFilesIn(config.gameDir).total()));
+    m_modsStat->setText(QString::number(ModManager::instance()->localMods().size()));
     m_memoryStat->setText(memoryGb(config.maxMemory));
     m_gameDirText = config.gameDir;
     m_gameDirLabel->setToolTip(m_gameDirText);
@@ -551,6 +559,7 @@ void HomePage::optimizeMemory()
     if (!m_hero)
         return;
     const qint64 before = m_memory.workingSet();
+    ModManager::instance()->clearIconCache();
     m_memory.release();
     m_hero->setMemStatus(QStringLiteral("正在回收…"));
     QTimer::singleShot(m_memoryMeasureMs, this, [this, before] {

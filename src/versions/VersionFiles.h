@@ -11,8 +11,9 @@
 // The files of a version as download jobs, and the test whether each is
 // already in place. Names taken from the JSON and the asset index (library
 // paths, index id, logging file id, asset hashes) are used only when they
-// stay inside their folder; others are left out with a warning and, where the
-// caller passes `unsafe`, appended to it.
+// stay inside their folder; others are left out with a warning and, where
+// the caller passes `unsafe`, appended to it so that an install can refuse
+// to call itself complete.
 namespace versionfiles {
 
 // Appends a job for the file unless it is present: with quick, a file of the

@@ -6,6 +6,7 @@
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "ui/kit/SteveAvatar.h"
+#include "mods/ModManager.h"
 #include "ui/kit/ToolDialog.h"
 #include "ui/kit/VokButton.h"
 #include "ui/kit/VokComboBox.h"
@@ -208,6 +209,30 @@ private slots:
         QCOMPARE(page->m_nameLabel->textFormat(), Qt::PlainText);
         QVERIFY(page->m_accountLine->text().startsWith(QStringLiteral("离线登录 · UUID ")));
         Config::instance().currentAccount().name = QStringLiteral("Steve");
+    }
+
+    // The mod count is the mod manager's list of the mods folder, and follows its changes.
+    void modCountFollowsTheModManager()
+    {
+        installFake(*m_game, "1.20.4", "2023-12-07T12:56:20+00:00");
+        m_game->writeFile("mods/a.jar", "a");
+        m_game->writeFile("mods/b.jar", "b");
+        m_game->writeFile("mods/c.jar.disabled", "c");
+        m_game->writeFile("mods/readme.txt", "not a mod");
+        auto page = makePage();
+        QVERIFY(page->statusText().contains(QStringLiteral("　·　3 个模组　·　")));
+        QCOMPARE(page->m_modsStat->text(), QStringLiteral("3"));
+        QVERIFY(ModManager::instance()->deleteMod(QStringLiteral("b.jar"), nullptr));
+        QCOMPARE(page->m_modsStat->text(), QStringLiteral("2"));
+    }
+
+    void modInstallIsLogged()
+    {
+        auto page = makePage();
+        m_game->writeFile("mods/new.jar", "n");
+        emit ModManager::instance()->installFinished(2, 1, QStringLiteral("Sodium"));
+        QVERIFY(page->logLines().last().endsWith(QStringLiteral("] [模组] Sodium 安装完成：成功 2，失败 1")));
+        QCOMPARE(page->m_modsStat->text(), QStringLiteral("1"));
     }
 
     void logKeeps400LinesAndShowsThem()

@@ -11,17 +11,28 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -79,6 +90,13 @@ private:
 
     void answer()
     {
+        if (m_request.method == "GET") {
+            const TestHttpServer::StreamStart stream = m_server->streamFor(m_request);
+            if (stream.open) {
+                openStream(stream);
+                return;
+            }
+        }
         const TestHttpServer::Route route = m_server->answerFor(m_request);
         if (route.closeWithoutAnswer) {
             m_finished = true;
@@ -108,9 +126,9 @@ private:
                 } else {
                     to = qMin(to, total - 1);
                     status = 206;
-                    headers.append(qMakePair(QByteArray("Content-Range"),
-                                             "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) +
-                                                 '/' + QByteArray::number(total)));
+                    headers.append(qMakePair(QByteArray("Content-Range"), "bytes " + QByteArray::number(from) + '-' +
+                                                                              QByteArray::number(to) + '/' +
+                                                                              QByteArray::number(total)));
                     body = body.mid(int(from), int(to - from + 1));
                 }
             }
@@ -135,10 +153,27 @@ private:
         }
         m_bytesPerSecond = route.bytesPerSecond;
         if (route.stallMs > 0)
-            QTimer::singleShot(route.stallMs, this, [this] { m_bodyStarted = true; pump(); });
+            QTimer::singleShot(route.stallMs, this, [this] {
+                m_bodyStarted = true;
+                pump();
+            });
         else
             m_bodyStarted = true;
         pump();
+    }
+
+    // Headers without a length: the body is whatever is pushed until the stream is cut.
+    void openStream(const TestHttpServer::StreamStart& stream)
+    {
+        m_socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + stream.contentType +
+                        "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n" + stream.initial);
+        m_finished = true;
+        const QByteArray path = m_request.path;
+        TestHttpServer* server = m_server;
+        QTcpSocket* socket = m_socket;
+        server->addStream(path, socket);
+        connect(socket, &QTcpSocket::disconnected, this,
+                [server, path, socket] { server->removeStream(path, socket); });
     }
 
     // Writes the next piece of the body once the socket has room for it.
@@ -164,7 +199,10 @@ private:
         m_socket->write(piece);
         if (m_bytesPerSecond > 0) {
             m_throttled = true;
-            QTimer::singleShot(50, this, [this] { m_throttled = false; pump(); });
+            QTimer::singleShot(50, this, [this] {
+                m_throttled = false;
+                pump();
+            });
         }
     }
 
@@ -239,6 +277,85 @@ void TestHttpServer::setHandler(const QByteArray& path, Handler handler)
     m_routes.remove(path);
 }
 
+void TestHttpServer::setFallbackHandler(Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fallback = std::move(handler);
+}
+
+void TestHttpServer::setStreamOpener(StreamOpener opener)
+{
+    QMutexLocker lock(&m_mutex);
+    m_streamOpener = std::move(opener);
+}
+
+TestHttpServer::StreamStart TestHttpServer::streamFor(const Request& request)
+{
+    StreamOpener opener;
+    {
+        QMutexLocker lock(&m_mutex);
+        opener = m_streamOpener;
+    }
+    StreamStart start;
+    if (opener)
+        start = opener(request);
+    if (start.open) {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(request);
+        ++m_counts[request.path];
+    }
+    return start;
+}
+
+void TestHttpServer::addStream(const QByteArray& path, QTcpSocket* socket)
+{
+    m_streams[path].append(socket);
+    QMutexLocker lock(&m_mutex);
+    m_openStreams[path] = m_streams[path].size();
+}
+
+void TestHttpServer::removeStream(const QByteArray& path, QTcpSocket* socket)
+{
+    m_streams[path].removeAll(socket);
+    QMutexLocker lock(&m_mutex);
+    m_openStreams[path] = m_streams[path].size();
+}
+
+void TestHttpServer::pushToStreams(const QByteArray& path, const QByteArray& bytes)
+{
+    const auto push = [this, path, bytes] {
+        for (QTcpSocket* socket : m_streams.value(path))
+            socket->write(bytes);
+    };
+    if (QThread::currentThread() == &m_thread)
+        push();
+    else
+        QMetaObject::invokeMethod(m_server, push, Qt::QueuedConnection);
+}
+
+void TestHttpServer::cutStreams(const QByteArray& path)
+{
+    const auto cut = [this, path] {
+        QList<QTcpSocket*> sockets;
+        for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
+            if (path.isEmpty() || it.key() == path)
+                sockets += it.value();
+        }
+        for (QTcpSocket* socket : sockets)
+            socket->disconnectFromHost();
+    };
+    if (QThread::currentThread() == &m_thread)
+        cut();
+    else
+        QMetaObject::invokeMethod(m_server, cut, Qt::QueuedConnection);
+}
+
+int TestHttpServer::openStreams(const QByteArray& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_openStreams.value(path);
+}
+
 void TestHttpServer::removeRoute(const QByteArray& path)
 {
     QMutexLocker lock(&m_mutex);
@@ -293,9 +410,18 @@ TestHttpServer::Route TestHttpServer::answerFor(const Request& request)
     if (handler)
         route = handler(request);
     if (!found) {
-        route = Route();
-        route.status = 404;
-        route.body = "not found";
+        Handler fallback;
+        {
+            QMutexLocker lock(&m_mutex);
+            fallback = m_fallback;
+        }
+        if (fallback) {
+            route = fallback(request);
+        } else {
+            route = Route();
+            route.status = 404;
+            route.body = "not found";
+        }
     }
     if (count <= route.failFirst) {
         Route failure;

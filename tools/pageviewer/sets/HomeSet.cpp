@@ -1,5 +1,5 @@
 // The home page over a temporary game directory, its news from a local feed: three installed
-// versions (one Fabric), nothing installed, an install on its way, and the run-log window.
+// versions (one Fabric) and four mods, nothing installed, an install on its way, and the run-log window.
 
 #include "PageView.h"
 
@@ -32,6 +32,19 @@ bool writeVersion(const QString& id, const QString& releaseTime)
            && file.write(QJsonDocument(json).toJson()) > 0;
 }
 
+// A few mods, one of them switched off, for the mod count.
+bool writeMods()
+{
+    const QString folder = pageview::gameDir() + QStringLiteral("/mods/");
+    bool ok = QDir().mkpath(folder);
+    for (const QString& name : {QStringLiteral("sodium-fabric-0.5.8.jar"), QStringLiteral("lithium-0.11.2.jar"),
+                                QStringLiteral("iris-1.6.11.jar"), QStringLiteral("old-zoom-1.0.jar.disabled")}) {
+        QFile file(folder + name);
+        ok = ok && file.open(QIODevice::WriteOnly) && file.write("mod") == 3;
+    }
+    return ok;
+}
+
 bool removeVersions()
 {
     return QDir(pageview::gameDir() + QStringLiteral("/versions")).removeRecursively();
@@ -50,7 +63,7 @@ bool renderHomeSet(const QDir& out)
     bool ok = removeVersions();
     ok = ok && writeVersion(QStringLiteral("1.20.4"), QStringLiteral("2023-12-07T12:56:20+00:00"))
          && writeVersion(QStringLiteral("1.20.1-fabric-0.15.11"), QStringLiteral("2023-06-12T13:25:51+00:00"))
-         && writeVersion(QStringLiteral("1.12.2"), QStringLiteral("2017-09-18T08:39:46+00:00"));
+         && writeVersion(QStringLiteral("1.12.2"), QStringLiteral("2017-09-18T08:39:46+00:00")) && writeMods();
     {
         HomePage page(nullptr);
         page.appendLog(QStringLiteral("[启动器] 版本: 1.20.4    内存: 4096MB    线程: 32"));
@@ -64,7 +77,7 @@ bool renderHomeSet(const QDir& out)
             log->close();
     }
 
-    ok = removeVersions() && ok;
+    ok = removeVersions() && QDir(pageview::gameDir() + QStringLiteral("/mods")).removeRecursively() && ok;
     config.lastVersion.clear();
     config.save();
     {
