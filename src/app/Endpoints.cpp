@@ -159,6 +159,16 @@ void setBase(const QString& key, const QString& value)
     t.values.insert(key, trimmedBase(value));
 }
 
+void setAllBases(const QString& value)
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    loadLocked(t);
+    const QString base = trimmedBase(value);
+    for (auto it = t.values.begin(); it != t.values.end(); ++it)
+        it.value() = base;
+}
+
 void reset()
 {
     Table& t = table();

@@ -16,6 +16,9 @@ QString base(const QString& key);
 QString url(const QString& key, const QString& path);
 // Replaces the base of one key for the rest of the process (tests, overrides).
 void setBase(const QString& key, const QString& value);
+// Points every key at one base: tests and tools use a closed local port so that nothing
+// they start reaches an outside host unless they serve it themselves.
+void setAllBases(const QString& value);
 // Restores every key to its built-in value (and re-reads DOSK_ENDPOINTS).
 void reset();
 // Every key the table knows, sorted.

@@ -64,6 +64,15 @@ private slots:
         Endpoints::reset();
         QVERIFY(Endpoints::base("bmclapi").startsWith("https://"));
     }
+
+    void allBasesAtOnce()
+    {
+        Endpoints::setAllBases("http://127.0.0.1:1/");
+        for (const QString& key : Endpoints::keys())
+            QCOMPARE(Endpoints::base(key), QString("http://127.0.0.1:1"));
+        Endpoints::reset();
+        QVERIFY(Endpoints::base("gameMeta").startsWith("https://"));
+    }
 };
 
 QTEST_GUILESS_MAIN(EndpointsTest)

@@ -216,7 +216,9 @@ void TestCommandLine::windowPathShowsTheWindow()
     QFETCH(QString, splashMs);
     LauncherHome home;
     home.writeConfig({{QStringLiteral("splashAnim"), splash}});
-    QHash<QString, QString> env{{QStringLiteral("DOSK_SHOW_DEBUG"), QString()}};
+    home.writeClosedEndpoints();
+    QHash<QString, QString> env{{QStringLiteral("DOSK_SHOW_DEBUG"), QString()},
+                                {QStringLiteral("DOSK_ENDPOINTS"), home.endpointsFile()}};
     if (splashMs != QLatin1String("-"))
         env.insert(QStringLiteral("DOSK_SPLASH_MS"), splashMs);
     const RunResult result = home.runUntil({}, env, QStringLiteral("[show] "));

@@ -1,5 +1,7 @@
 #include "LauncherHome.h"
 
+#include "app/Endpoints.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +39,16 @@ QString LauncherHome::defaultGameDir() const
 QString LauncherHome::endpointsFile() const
 {
     return m_dir.path() + QStringLiteral("/endpoints.json");
+}
+
+void LauncherHome::writeClosedEndpoints() const
+{
+    QJsonObject table;
+    for (const QString& key : Endpoints::keys())
+        table.insert(key, QStringLiteral("http://127.0.0.1:1"));
+    QFile file(endpointsFile());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(table).toJson());
 }
 
 void LauncherHome::writeConfig(const QJsonObject& settings) const

@@ -32,6 +32,9 @@ public:
     QString endpointsFile() const;
 
     void writeConfig(const QJsonObject& settings) const;
+    // Writes endpointsFile() with every outside address at a closed local port, for runs
+    // (like the main window's) that would otherwise reach the internet at start.
+    void writeClosedEndpoints() const;
 
     // Runs the launcher with extra environment variables (debug mode and the
     // trace switches are off unless given here); the test's event loop keeps

@@ -3,7 +3,6 @@
 #include "Capture.h"
 
 #include "app/Config.h"
-#include "app/Endpoints.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,12 +37,6 @@ QVector<PageSet> sets()
     QVector<PageSet> sorted = registry();
     std::sort(sorted.begin(), sorted.end(), [](const PageSet& a, const PageSet& b) { return a.name < b.name; });
     return sorted;
-}
-
-void isolateEndpoints()
-{
-    for (const QString& key : Endpoints::keys())
-        Endpoints::setBase(key, QStringLiteral("http://127.0.0.1:1"));
 }
 
 QString gameDir()

@@ -28,10 +28,6 @@ bool addSet(const PageSet& set);
 // Every registered set, ordered by name.
 QVector<PageSet> sets();
 
-// Points every outside address at a closed local port, so that a set reaches no outside host
-// unless it serves one itself; run before each set.
-void isolateEndpoints();
-
 // The temporary game directory of this run (the settings' gameDir points at it).
 QString gameDir();
 // Shows widget offscreen at size, lets its animations run for settleMs and saves it as

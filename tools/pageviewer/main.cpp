@@ -8,6 +8,7 @@
 #include "PageView.h"
 
 #include "app/Config.h"
+#include "app/Endpoints.h"
 #include "ui/kit/StartupLook.h"
 
 #include <QApplication>
@@ -118,7 +119,8 @@ int main(int argc, char** argv)
     for (const PageSet& set : sets) {
         if (!only.isEmpty() && set.name != only)
             continue;
-        pageview::isolateEndpoints();
+        // A set reaches no outside host unless it serves one itself.
+        Endpoints::setAllBases(QStringLiteral("http://127.0.0.1:1"));
         ok = set.render(out) && ok;
     }
     return ok ? 0 : 1;

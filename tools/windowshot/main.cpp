@@ -80,8 +80,7 @@ int main(int argc, char** argv)
     config.gameDir = home.path() + "/.minecraft";
     config.animations = false;
     config.showNews = false;
-    for (const QString& key : Endpoints::keys())
-        Endpoints::setBase(key, QStringLiteral("http://127.0.0.1:1"));
+    Endpoints::setAllBases(QStringLiteral("http://127.0.0.1:1"));
     applyApplicationFont();
     applyStartupTheme(config);
 

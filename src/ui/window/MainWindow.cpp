@@ -28,6 +28,7 @@
 #include "ui/window/PlaceholderPage.h"
 #include "ui/window/SettingsPage.h"
 #include "ui/window/WindowGeometry.h"
+#include "versions/VersionsPage.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -178,6 +179,7 @@ void MainWindow::buildUi()
 
     m_navButtons.first()->setChecked(true);
     m_pageStack->setCurrentIndex(HomeIndex);
+    m_versionsPage->loadManifest();
 
     if (qEnvironmentVariableIsSet("DOSK_MORE_TOOLS") || qEnvironmentVariableIsSet("DOSK_MORE_SETTINGS") ||
         qEnvironmentVariableIsSet("DOSK_MORE_TUTORIAL"))
@@ -204,13 +206,14 @@ void MainWindow::buildNavigation()
 void MainWindow::buildPages()
 {
     m_homePage = new HomePage(nullptr);
+    m_versionsPage = new VersionsPage(nullptr);
     m_downloadPage = new DownloadPage(nullptr);
     m_filesPage = new FilesPage(nullptr);
     m_morePage = new MorePage(nullptr);
     m_settingsPage = m_morePage->settings;
     QWidget* pages[PageCount] = {
         m_homePage,
-        new PlaceholderPage(QStringLiteral("版本页还没有加入此版本"), nullptr),
+        m_versionsPage,
         new PlaceholderPage(QStringLiteral("模组中心还没有加入此版本"), nullptr),
         m_downloadPage,
         new PlaceholderPage(QStringLiteral("联机还没有加入此版本"), nullptr),
@@ -238,6 +241,10 @@ void MainWindow::wirePages()
     connect(m_homePage, &HomePage::accountChanged, this, [this] {
         m_titleBar->setPlayerName(Config::instance().playerName);
         m_settingsPage->loadValues();
+    });
+    connect(m_versionsPage, &VersionsPage::versionChanged, this, [this] {
+        m_homePage->refresh();
+        m_modsDirty = true;
     });
     connect(m_filesPage, &FilesPage::gameDirChanged, this, &MainWindow::onGameDirChanged);
     connect(m_settingsPage, &SettingsPage::settingsChanged, this, &MainWindow::applySettings);
@@ -339,6 +346,9 @@ void MainWindow::onSwapFinished()
 void MainWindow::refreshCurrentPage()
 {
     switch (m_pageStack->currentIndex()) {
+    case VersionsIndex:
+        m_versionsPage->refresh();
+        break;
     case DownloadIndex:
         m_downloadPage->refresh();
         break;
@@ -423,6 +433,7 @@ void MainWindow::styleNavRail()
 void MainWindow::onGameDirChanged()
 {
     m_homePage->refresh();
+    m_versionsPage->refresh();
     m_filesPage->refresh();
     showToast(this, QStringLiteral("游戏目录已切换"), ToastSuccess, 2800);
 }
@@ -438,6 +449,7 @@ void MainWindow::applySettings()
     copyLookSwitches();
     m_titleBar->setPlayerName(Config::instance().playerName);
     m_homePage->refresh();
+    m_versionsPage->refresh();
     QuickTheme::instance()->notifyChanged();
     layoutNavRail();
     styleNavRail();

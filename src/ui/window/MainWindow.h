@@ -22,6 +22,7 @@ class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 class TitleBar;
+class VersionsPage;
 
 // The launcher's one top-level window: frameless and translucent, it paints its own card,
 // shadow and background, and holds the title bar, the navigation buttons and the stack of
@@ -101,6 +102,7 @@ private:
     QStackedWidget* m_pageStack = nullptr;
     QList<NavButton*> m_navButtons;
     HomePage* m_homePage = nullptr;
+    VersionsPage* m_versionsPage = nullptr;
     DownloadPage* m_downloadPage = nullptr;
     FilesPage* m_filesPage = nullptr;
     SettingsPage* m_settingsPage = nullptr;

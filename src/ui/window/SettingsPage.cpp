@@ -18,6 +18,7 @@
 #include "ui/window/ElidedLabel.h"
 #include "ui/window/SettingsRows.h"
 #include "ui/window/SettingsRules.h"
+#include "versions/IntegrityDialog.h"
 #include "versions/JavaManager.h"
 
 #include <QApplication>
@@ -384,9 +385,6 @@ QWidget* SettingsPage::buildIntegrityCard()
     check->setFixedSize(110, 32);
     check->setIcon(makeIcon(LineIcon::Check, QColor("#16202E"), 15));
     connect(check, &QPushButton::clicked, this, &SettingsPage::openIntegrityCheck);
-    // The integrity dialog is not part of this build yet.
-    check->setEnabled(false);
-    check->setToolTip(QStringLiteral("此版本尚未包含资源检测"));
     layout->addWidget(makeAutoRow(QStringLiteral("资源检测"),
                                   QStringLiteral("列出缺失 / 损坏文件；游戏文件可一键补全，进度进下载管理"), check));
     return card;
@@ -919,7 +917,8 @@ void SettingsPage::chooseAccent(const QString& colour)
 
 void SettingsPage::openIntegrityCheck()
 {
-    // Enabled once the integrity dialog is part of the build.
+    IntegrityDialog dialog(this, Config::instance().lastVersion);
+    dialog.exec();
 }
 
 void SettingsPage::scrollToRequestedWidget()

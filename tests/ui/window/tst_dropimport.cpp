@@ -48,8 +48,7 @@ private:
 void DropImportTest::initTestCase()
 {
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-    for (const QString& key : Endpoints::keys())
-        Endpoints::setBase(key, QStringLiteral("http://127.0.0.1:1"));
+    Endpoints::setAllBases(QStringLiteral("http://127.0.0.1:1"));
 }
 
 void DropImportTest::init()

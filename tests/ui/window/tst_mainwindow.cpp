@@ -10,6 +10,7 @@
 #include "launch/HomePage.h"
 #include "ui/window/FilesPage.h"
 #include "ui/window/MainWindow.h"
+#include "versions/VersionsPage.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -56,8 +57,7 @@ private:
 void MainWindowTest::initTestCase()
 {
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-    for (const QString& key : Endpoints::keys())
-        Endpoints::setBase(key, QStringLiteral("http://127.0.0.1:1"));
+    Endpoints::setAllBases(QStringLiteral("http://127.0.0.1:1"));
 }
 
 void MainWindowTest::init()
@@ -260,7 +260,17 @@ void MainWindowTest::launchDisablesTheNavigationButtons()
 void MainWindowTest::gameDirSwitchIsAnnouncedOnce()
 {
     auto window = makeWindow();
+    // The versions page lists what the new folder holds, without being shown first.
+    QTemporaryDir newGameDir;
+    QVERIFY(QDir(newGameDir.path()).mkpath(QStringLiteral("versions/1.20.4")));
+    QFile json(newGameDir.filePath(QStringLiteral("versions/1.20.4/1.20.4.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"id":"1.20.4","type":"release","mainClass":"net.minecraft.client.main.Main"})");
+    json.close();
+    QVERIFY(!window->m_versionsPage->rowIds().contains(QStringLiteral("1.20.4")));
+    Config::instance().gameDir = newGameDir.path();
     emit window->m_filesPage->gameDirChanged();
+    QVERIFY(window->m_versionsPage->rowIds().contains(QStringLiteral("1.20.4")));
     QStringList toasts;
     for (const QWidget* card : window->findChildren<QWidget*>(QStringLiteral("toastCard"))) {
         for (const QLabel* label : card->findChildren<QLabel*>())

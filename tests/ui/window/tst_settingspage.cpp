@@ -6,7 +6,10 @@
 #include "ui/kit/VokSlider.h"
 #include "ui/window/SettingsPage.h"
 #include "ui/window/SettingsRules.h"
+#include "versions/IntegrityDialog.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -430,6 +434,37 @@ private slots:
         QSignalSpy shot(page.get(), &SettingsPage::debugShot);
         page->findChild<QPushButton*>(QStringLiteral("debugShot"))->click();
         QCOMPARE(shot.count(), 1);
+    }
+
+    void integrityCheckOpensOnTheLastVersion()
+    {
+        for (const char* id : {"1.19.2", "1.20.4"}) {
+            const QString folder = m_gameDir.filePath(QStringLiteral("versions/%1").arg(id));
+            QVERIFY(QDir().mkpath(folder));
+            QFile json(folder + QStringLiteral("/%1.json").arg(id));
+            QVERIFY(json.open(QIODevice::WriteOnly));
+            json.write(QStringLiteral(R"({"id":"%1","type":"release"})").arg(id).toUtf8());
+        }
+        Config::instance().lastVersion = QStringLiteral("1.20.4");
+        auto page = makePage();
+
+        QString shownVersion;
+        bool sawDialog = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<IntegrityDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            sawDialog = true;
+            shownVersion = dialog->findChild<VokComboBox*>()->currentText();
+            dialog->reject();
+        });
+        poll.start();
+        page->findChild<QPushButton*>(QStringLiteral("settingsIntegrity"))->click();
+        QVERIFY(sawDialog);
+        QCOMPARE(shownVersion, QStringLiteral("1.20.4"));
     }
 
     void unknownTabPositionLoadsAsTop()
