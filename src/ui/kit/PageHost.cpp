@@ -2,14 +2,21 @@
 
 #include <QPropertyAnimation>
 
-PageHost::PageHost(QWidget* page, QWidget* parent) : QWidget(parent), m_page(page)
+PageHost::PageHost(QWidget* page, QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    if (m_page) {
-        m_page->setParent(this);
-        m_page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-        m_page->show();
-    }
+    setPage(page);
+}
+
+void PageHost::setPage(QWidget* page)
+{
+    if (!page || m_page)
+        return;
+    m_page = page;
+    m_page->setParent(this);
+    m_page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    placePage();
+    m_page->show();
 }
 
 QSize PageHost::sizeHint() const

@@ -15,6 +15,8 @@ class PageHost : public QWidget
 public:
     // page may be null; it becomes the host's child and follows its size.
     PageHost(QWidget* page, QWidget* parent);
+    // Gives an empty host its page later, for a page built on first use.
+    void setPage(QWidget* page);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,7 +38,7 @@ private:
     void placePage();
     void stopSlide();
 
-    QWidget* m_page;
+    QWidget* m_page = nullptr;
     int m_slide = 0;
     QPointer<QPropertyAnimation> m_running;
 };

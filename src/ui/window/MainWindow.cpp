@@ -179,7 +179,8 @@ void MainWindow::buildUi()
 
     m_navButtons.first()->setChecked(true);
     m_pageStack->setCurrentIndex(HomeIndex);
-    m_versionsPage->loadManifest();
+    // The catalogue (a file read, else a request) starts right after the window is up.
+    QTimer::singleShot(0, m_versionsPage, &VersionsPage::loadManifest);
 
     if (qEnvironmentVariableIsSet("DOSK_MORE_TOOLS") || qEnvironmentVariableIsSet("DOSK_MORE_SETTINGS") ||
         qEnvironmentVariableIsSet("DOSK_MORE_TUTORIAL"))
@@ -209,8 +210,6 @@ void MainWindow::buildPages()
     m_versionsPage = new VersionsPage(nullptr);
     m_downloadPage = new DownloadPage(nullptr);
     m_filesPage = new FilesPage(nullptr);
-    m_morePage = new MorePage(nullptr);
-    m_settingsPage = m_morePage->settings;
     QWidget* pages[PageCount] = {
         m_homePage,
         m_versionsPage,
@@ -218,7 +217,7 @@ void MainWindow::buildPages()
         m_downloadPage,
         new PlaceholderPage(QStringLiteral("联机还没有加入此版本"), nullptr),
         m_filesPage,
-        m_morePage,
+        nullptr, // the more page, built on first use: see ensureMorePage
     };
     for (QWidget* page : pages) {
         auto* host = new PageHost(page, m_pageStack);
@@ -240,14 +239,14 @@ void MainWindow::wirePages()
     });
     connect(m_homePage, &HomePage::accountChanged, this, [this] {
         m_titleBar->setPlayerName(Config::instance().playerName);
-        m_settingsPage->loadValues();
+        if (m_settingsPage)
+            m_settingsPage->loadValues();
     });
     connect(m_versionsPage, &VersionsPage::versionChanged, this, [this] {
         m_homePage->refresh();
         m_modsDirty = true;
     });
     connect(m_filesPage, &FilesPage::gameDirChanged, this, &MainWindow::onGameDirChanged);
-    connect(m_settingsPage, &SettingsPage::settingsChanged, this, &MainWindow::applySettings);
     connect(&GameLauncher::instance(), &GameLauncher::crashed, this, &MainWindow::showCrashDialog);
     // With "close after launch" on, the launcher leaves once the game's window is up; the game
     // keeps running on its own.
@@ -288,10 +287,24 @@ QPixmap MainWindow::grabPage(QWidget* page) const
     return picture;
 }
 
+// The settings are the costliest page to build (about two thirds of the whole window), and
+// no other page needs them: they are built when the more page is first shown.
+void MainWindow::ensureMorePage()
+{
+    if (m_morePage)
+        return;
+    m_morePage = new MorePage(nullptr);
+    m_settingsPage = m_morePage->settings;
+    connect(m_settingsPage, &SettingsPage::settingsChanged, this, &MainWindow::applySettings);
+    m_pageHosts.at(MoreIndex)->setPage(m_morePage);
+}
+
 void MainWindow::switchPage(int index)
 {
     if (index < 0 || index >= m_pageStack->count())
         return;
+    if (index == MoreIndex)
+        ensureMorePage();
     const int from = m_pageStack->currentIndex();
     const bool animated = index != from && Config::instance().animations && m_pageSwap &&
                           m_pageStack->currentWidget() && m_pageStack->width() > 16;

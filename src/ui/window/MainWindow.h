@@ -94,6 +94,8 @@ private:
     void showDropHint(const QString& text);
     void importDropped(const QStringList& paths);
     void registerTools();
+    // Builds the more page (with the settings) unless it is there.
+    void ensureMorePage();
 
     int margin() const;
     QPixmap grabPage(QWidget* page) const;

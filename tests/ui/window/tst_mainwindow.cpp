@@ -10,6 +10,7 @@
 #include "launch/HomePage.h"
 #include "ui/window/FilesPage.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/SettingsPage.h"
 #include "versions/VersionsPage.h"
 
 #include <QFrame>
@@ -177,8 +178,12 @@ void MainWindowTest::tabPositionFollowsTheSettings()
 {
     auto window = makeWindow();
     QVERIFY(!window->m_navRail);
+    // The settings page comes with the more page on its first switch, wired like the others.
+    QVERIFY(!window->m_settingsPage);
+    window->switchPage(MainWindow::MoreIndex);
+    QVERIFY(window->m_settingsPage && window->m_settingsPage->isVisible());
     Config::instance().tabPosition = QStringLiteral("left");
-    window->applySettings();
+    emit window->m_settingsPage->settingsChanged();
     QVERIFY(window->m_navRail && window->m_navRail->isVisible());
     QCOMPARE(window->m_navButtons.first()->parentWidget(), window->m_navRail);
     Config::instance().tabPosition = QStringLiteral("top");
