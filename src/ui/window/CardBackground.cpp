@@ -1,13 +1,10 @@
 #include "ui/window/CardBackground.h"
 
-#include <QColor>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
 namespace {
-
-const QColor kCardColour(0xF2, 0xF6, 0xFD);
 
 // Scales picture so that it covers size completely and draws it centred, cropped evenly.
 void drawCovering(QPainter& painter, const QImage& picture, const QSize& size)
@@ -42,7 +39,7 @@ bool CardBackground::rebuild(const Source& source, bool force)
 
     const QSize size(qMax(1, source.cardSize.width()), qMax(1, source.cardSize.height()));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(kCardColour);
+    image.fill(QColor(plainColour));
     if (!source.imagePath.isEmpty() && QFileInfo(source.imagePath).isFile()) {
         QImageReader reader(source.imagePath);
         const QImage picture = reader.read();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -10,6 +11,9 @@
 class CardBackground
 {
 public:
+    // The card's plain colour (the window's background colour of the light look).
+    static constexpr QRgb plainColour = 0xF2F6FD;
+
     // What the images are made from.
     struct Source
     {

@@ -52,7 +52,7 @@
 
 namespace {
 
-const QColor kCardColour(0xF2, 0xF6, 0xFD);
+const QColor kCardColour(CardBackground::plainColour);
 const QColor kCardEdge(0xDE, 0xE7, 0xF5);
 
 // One row of the navigation: label and line icon of a page.
