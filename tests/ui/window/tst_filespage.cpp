@@ -20,6 +20,15 @@ void writeBytes(const QString& path, qint64 size)
     file.write(QByteArray(int(size), 'x'));
 }
 
+// Moves a file's modification time seconds away from now: the list is newest first, and
+// files written in one go may or may not share a timestamp.
+void shiftTime(const QString& path, int seconds)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
+}
+
 QStringList nameCells(QTableWidget* table)
 {
     QStringList names;
@@ -29,10 +38,13 @@ QStringList nameCells(QTableWidget* table)
     return names;
 }
 
-int rowOf(QTableWidget* table, const QString& startOfName)
+// The row of the entry called name: its cell holds the name, maybe followed by a state note
+// ("a.jar" must not find "a.jar.disabled").
+int rowOf(QTableWidget* table, const QString& name)
 {
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) && table->item(row, 0)->text().startsWith(startOfName))
+        const QTableWidgetItem* item = table->item(row, 0);
+        if (item && (item->text() == name || item->text().startsWith(name + QStringLiteral("   "))))
             return row;
     }
     return -1;
@@ -126,6 +138,9 @@ private slots:
         writeBytes(gd("mods/.hidden.jar"), 10);
         writeBytes(gd("mods/pack/inner.txt"), 10);
         writeBytes(gd("downloads/x.zip.part"), 10);
+        shiftTime(gd("mods/a.jar"), 30); // newest, then b, c and the folder
+        shiftTime(gd("mods/b.jar.disabled"), 20);
+        shiftTime(gd("mods/c.jar.part"), 10);
 
         FilesPage page;
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("filesTable"));
@@ -139,15 +154,15 @@ private slots:
             return table->cellWidget(rowOf(table, name), 3)->findChild<ToggleSwitch*>(QStringLiteral("fileToggle"));
         };
         QVERIFY(switchOf("a.jar")->isChecked());
-        QVERIFY(!switchOf("b.jar")->isChecked());
-        QVERIFY(switchOf("c.jar")->isChecked());
+        QVERIFY(!switchOf("b.jar.disabled")->isChecked());
+        QVERIFY(switchOf("c.jar.part")->isChecked());
         QVERIFY(!switchOf("pack")); // folders have no switch
-        QCOMPARE(table->item(rowOf(table, "b.jar"), 0)->foreground().color(), QColor("#77849B"));
+        QCOMPARE(table->item(rowOf(table, "b.jar.disabled"), 0)->foreground().color(), QColor("#77849B"));
         QCOMPARE(table->item(rowOf(table, "a.jar"), 0)->foreground().color(), QColor("#16202E"));
 
         page.selectCategory(4);
         QCOMPARE(page.categoryPath(4), gd("downloads"));
-        QVERIFY(!table->cellWidget(rowOf(table, "x.zip"), 3)->findChild<ToggleSwitch*>());
+        QVERIFY(!table->cellWidget(rowOf(table, "x.zip.part"), 3)->findChild<ToggleSwitch*>());
 
         page.selectCategory(2);
         QCOMPARE(page.findChild<QLabel*>(QStringLiteral("filesSummary"))->text(), QStringLiteral("目录不存在"));
