@@ -82,6 +82,8 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("stun3"), QStringLiteral("stun.cloudflare.com:3478")},
         {QStringLiteral("stun4"), QStringLiteral("stun.l.google.com:19302")},
         {QStringLiteral("stun5"), QStringLiteral("stun.nextcloud.com:3478")},
+        // Where the UPnP search goes (address:port): the SSDP multicast group of the home network.
+        {QStringLiteral("upnpSsdp"), QStringLiteral("239.255.255.250:1900")},
     };
     return table;
 }

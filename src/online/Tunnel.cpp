@@ -149,6 +149,16 @@ void Tunnel::connectPeer(const QList<PeerEndpoint>& candidates, const QByteArray
     sendPunches();
 }
 
+void Tunnel::addCandidates(const QList<PeerEndpoint>& candidates)
+{
+    if (state != 1)
+        return;
+    for (const PeerEndpoint& candidate : candidates) {
+        if (candidate.port != 0 && !isCandidate(candidate.address, candidate.port))
+            m_candidates.append(candidate);
+    }
+}
+
 void Tunnel::resetLink()
 {
     m_nextExpected = 0;

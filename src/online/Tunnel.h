@@ -50,6 +50,8 @@ public:
     void connectPeer(const QHostAddress& address, quint16 port, const QByteArray& token);
     // Starts a link attempt punching every signalled candidate at once.
     void connectPeer(const QList<PeerEndpoint>& candidates, const QByteArray& token);
+    // While punching, more endpoints of the same peer join the attempt (its time limit runs on).
+    void addCandidates(const QList<PeerEndpoint>& candidates);
     // Ends the link (one bye when connected), every stream and the socket.
     void close();
     // The socket's local port, 0 when not open.
@@ -58,6 +60,8 @@ public:
     void setPublicEndpoint(const QHostAddress& address, quint16 port);
     // "-" without a peer, else "address:port".
     QString peerString() const;
+    // The endpoint the link goes to (port 0 without a peer).
+    PeerEndpoint peer() const { return PeerEndpoint{m_peerAddress, m_peerPort}; }
 
     // One unsequenced datagram to the peer.
     void sendPacket(int type, quint8 stream, const QByteArray& payload);

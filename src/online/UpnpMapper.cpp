@@ -1,9 +1,12 @@
 #include "online/UpnpMapper.h"
 
+#include "app/Endpoints.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QXmlStreamReader>
@@ -97,9 +100,15 @@ QByteArray soapBody(const QString& serviceType, const QString& action, const QLi
         .toUtf8();
 }
 
-Mapper::Mapper(QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_ssdpAddress(QStringLiteral("239.255.255.250"))
+Mapper::Mapper(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
+    // "address:port" (a scheme, as in a table pointing everything at one closed port, is
+    // ignored); a whole program run can aim the search elsewhere through the endpoint table.
+    QString target = Endpoints::base(QStringLiteral("upnpSsdp"));
+    target.remove(QRegularExpression(QStringLiteral("^[a-z]+://")));
+    const int colon = target.lastIndexOf(QLatin1Char(':'));
+    m_ssdpAddress = QHostAddress(target.left(colon));
+    m_ssdpPort = quint16(target.midRef(colon + 1).toUInt());
     m_renew = new QTimer(this);
     m_renew->setInterval(kRenewMs);
     connect(m_renew, &QTimer::timeout, this, &Mapper::renew);

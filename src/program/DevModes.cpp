@@ -9,6 +9,9 @@
 #include "app/Config.h"
 #include "versions/IntegrityScan.h"
 #include "versions/VersionManager.h"
+#include "online/RoomCode.h"
+#include "online/RoomManager.h"
+#include "online/Tunnel.h"
 
 #include <QColor>
 #include <QPainter>
@@ -22,17 +25,15 @@ const int kRepairStartDelayMs = 200;
 const int kRepairQuitDelayMs = 200;
 const int kRepairTimeoutMs = 30000;
 
+const quint16 kDefaultGamePort = 25565;
+const int kRoomRunMs = 45000;
+const int kMappingRemovalWaitMs = 1500;
+
 const int kPixmapCacheKiB = 32768;
 const int kCachedPixmaps = 24;
 const int kPixmapSide = 320;
 const int kTextRowHeight = 8;
 const int kTextRows = 400;
-
-int notInThisBuild(const char* option)
-{
-    say(stderr, "用法: %s 在此版本中不可用。\n", option);
-    return 2;
-}
 
 // One pixmap of the memory test: a coloured square covered in rows of numbers,
 // so that it holds real pixel data.
@@ -122,11 +123,48 @@ int runIntegrityTest(const CommandLine& args)
 
 int runRoomTest(const CommandLine& args)
 {
-    if (args.has(QStringLiteral("--lanhost")))
-        return notInThisBuild("--lanhost");
-    if (args.value(QStringLiteral("--lanjoin")).isEmpty()) {
+    const QString hostOption = QStringLiteral("--lanhost");
+    const QString joinOption = QStringLiteral("--lanjoin");
+    const bool hosting = args.has(hostOption);
+    quint16 port = kDefaultGamePort;
+    if (hosting && args.hasValues(hostOption, 1)) {
+        bool ok = false;
+        const uint value = args.value(hostOption).toUInt(&ok);
+        if (!ok || value < 1 || value > 65535) {
+            say(stderr, "用法: --lanhost [端口 1-65535]\n");
+            return 2;
+        }
+        port = quint16(value);
+    }
+    if (!hosting && args.value(joinOption).isEmpty()) {
         say(stderr, "用法: --lanjoin <房间码>\n");
         return 2;
     }
-    return notInThisBuild("--lanjoin");
+
+    RoomManager* room = RoomManager::instance();
+    QObject context;
+    QObject::connect(room, &RoomManager::logLine, &context,
+                     [](const QString& text) { say(stdout, "[log] %s\n", qPrintable(text)); });
+    QObject::connect(room->tunnel(), &Tunnel::stateChanged, &context, [](int state, const QString& text) {
+        say(stdout, "[state] %d %s\n", state, qPrintable(text));
+    });
+
+    QString error;
+    if (hosting) {
+        if (!room->host(QStringLiteral("测试房间"), port, &error)) {
+            say(stderr, "[lanhost] 失败：%s\n", qPrintable(error));
+            return 1;
+        }
+        say(stdout, "CODE=%s\n", qPrintable(room::displayCode(room->code())));
+    } else if (!room->join(args.value(joinOption), QStringLiteral("Tester"), &error)) {
+        say(stderr, "[lanjoin] 失败：%s\n", qPrintable(error));
+        return 1;
+    }
+
+    ActionLoop loop;
+    QTimer::singleShot(kRoomRunMs, &context, [&loop] { loop.finish(0); });
+    const int code = loop.run();
+    // The router's mapping and the peer's link end with the run.
+    room->leave(kMappingRemovalWaitMs);
+    return code;
 }

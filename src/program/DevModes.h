@@ -25,5 +25,6 @@ int runP2pSelfTest(const CommandLine& args);
 // "--integritytest" game-dir version-id: scans that version and the game
 // directory's packs and prints the report on standard output; 0.
 int runIntegrityTest(const CommandLine& args);
-// "--lanhost", "--lanjoin": online play is not part of this build; a usage line and 2.
+// "--lanhost" [port], "--lanjoin" code: a headless room for 45 s that prints its
+// log and tunnel states; 1 when the room cannot be opened or joined.
 int runRoomTest(const CommandLine& args);

@@ -20,7 +20,7 @@ private slots:
                                     "fabricMeta", "quiltMeta", "legacyFabricMeta", "forgeMaven", "neoforgeMaven",
                                     "liteloader", "modrinthApi", "msLogin", "xboxUserAuth", "xboxXsts",
                                     "mcServices", "adoptium", "zulu", "liberica", "corretto", "signalServer", "stun1",
-                                    "stun2", "stun3", "stun4", "stun5"};
+                                    "stun2", "stun3", "stun4", "stun5", "upnpSsdp"};
         for (const QString& key : needed)
             QVERIFY2(!Endpoints::base(key).isEmpty(), qPrintable(key));
         QVERIFY(Endpoints::base("noSuchService").isEmpty());

@@ -1,12 +1,10 @@
+#include "LocalCoturn.h"
+
 #include "online/Stun.h"
 #include "online/StunDiscovery.h"
 
 #include <QNetworkDatagram>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -81,9 +79,7 @@ struct FakeServer
 
 quint16 freeUdpPort()
 {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
+    return LocalCoturn::freeUdpPort();
 }
 
 } // namespace
@@ -204,31 +200,12 @@ private slots:
 
     void realServer()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("turnserver")).isEmpty())
+        if (!LocalCoturn::installed())
             QSKIP("turnserver (Debian package coturn) is not installed: scripts/setup installs it");
-        QTemporaryDir dir;
-        const quint16 port = freeUdpPort();
-        QProcess coturn;
-        coturn.setProcessChannelMode(QProcess::MergedChannels);
-        coturn.start(QStringLiteral("turnserver"),
-                     {"-n", "--stun-only", "--no-cli", "--no-tls", "--no-dtls", "-L", "127.0.0.1", "-p",
-                      QString::number(port), "--log-file", "stdout", "--pidfile", dir.filePath("turn.pid"), "--userdb",
-                      dir.filePath("turndb")});
-        QVERIFY2(coturn.waitForStarted(), qPrintable(coturn.errorString()));
-        auto stopServer = qScopeGuard([&coturn] {
-            coturn.kill();
-            coturn.waitForFinished();
-        });
-
-        // Wait until it answers a plain request.
-        QUdpSocket probe;
-        probe.bind(QHostAddress::LocalHost, 0);
-        bool up = false;
-        for (int attempt = 0; attempt < 50 && !up; ++attempt) {
-            probe.writeDatagram(stun::bindingRequest(), QHostAddress::LocalHost, port);
-            up = probe.waitForReadyRead(200) && probe.hasPendingDatagrams();
-        }
-        QVERIFY2(up, coturn.readAll().constData());
+        LocalCoturn coturn;
+        QString error;
+        QVERIFY2(coturn.start(&error), qPrintable(error));
+        const quint16 port = coturn.port;
 
         const QString closed = QStringLiteral("127.0.0.1:%1").arg(freeUdpPort());
         Client client({closed, QStringLiteral("127.0.0.1:%1").arg(port)}, 300);

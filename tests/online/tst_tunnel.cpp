@@ -203,6 +203,29 @@ private slots:
         QCOMPARE(host.peerString(), QStringLiteral("127.0.0.1:%1").arg(guest.localPort()));
     }
 
+    void candidatesAddedWhilePunchingArePunched()
+    {
+        Tunnel tunnel;
+        quietOpen(tunnel, 0);
+        RawPeer first;
+        RawPeer later;
+        // Not punching yet: nothing to add to.
+        tunnel.addCandidates({PeerEndpoint{QHostAddress::LocalHost, later.port()}});
+        tunnel.connectPeer(QHostAddress::LocalHost, first.port(), kToken);
+        QTRY_VERIFY(!first.ofType(tunnel::Punch).isEmpty());
+        QVERIFY(later.ofType(tunnel::Punch).isEmpty());
+
+        tunnel.addCandidates({PeerEndpoint{QHostAddress::LocalHost, first.port()},
+                              PeerEndpoint{QHostAddress::LocalHost, later.port()}});
+        QTRY_VERIFY(!later.ofType(tunnel::Punch).isEmpty());
+        QCOMPARE(tunnel.state, 1);
+        QCOMPARE(tunnel.peerString(), QStringLiteral("127.0.0.1:%1").arg(first.port()));
+        // The added endpoint answers and becomes the peer.
+        later.send(tunnel::PunchReply, tunnel.localPort(), kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        QCOMPARE(tunnel.peer().port, later.port());
+    }
+
     void deliversInOrderAndAcknowledgesEverything()
     {
         GameServer game;

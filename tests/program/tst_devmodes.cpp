@@ -4,7 +4,9 @@
 // usage errors and the debug gate.
 #include "ArchiveBuilder.h"
 #include "GameRig.h"
+#include "FakePubSub.h"
 #include "LauncherHome.h"
+#include "NetLab.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -13,6 +15,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <atomic>
@@ -41,6 +49,38 @@ QStringList lines(const QString& text)
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+void writeEndpoints(const LauncherHome& home, const QJsonObject& endpoints)
+{
+    QFile file(home.endpointsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(endpoints).toJson());
+}
+
+// A program run whose standard output the test reads while it runs; ended with the test.
+struct LiveRun
+{
+    std::unique_ptr<QProcess> owned;
+    QProcess& process;
+    QString out;
+
+    explicit LiveRun(QProcess* started = nullptr)
+        : owned(started ? started : new QProcess), process(*owned)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { read(); });
+    }
+    ~LiveRun()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    void read() { out += QString::fromUtf8(process.readAllStandardOutput()); }
+    // The first captured group of pattern in the output so far; empty when absent.
+    QString find(const QString& pattern) const
+    {
+        return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(out).captured(1);
+    }
+};
+
 } // namespace
 
 class TestDevModes : public QObject
@@ -64,6 +104,9 @@ private slots:
     void repair();
     void memoryTest();
     void peerToPeerSelfTest();
+    void joinWithInvalidCode();
+    void headlessRooms();
+    void headlessRoomsAcrossNats();
     void integrityScan();
 };
 
@@ -110,13 +153,12 @@ void TestDevModes::usageErrors_data()
     QTest::newRow("integritytest with one value")
         << QStringList{"--integritytest", "/tmp"} << QStringLiteral("用法: --integritytest <game-dir> <version-id>\n");
     QTest::newRow("lanjoin without code") << QStringList{"--lanjoin"} << QStringLiteral("用法: --lanjoin <房间码>\n");
-    // Modes of features this build does not have.
-    QTest::newRow("lanhost") << QStringList{"--lanhost", "25599"}
-                             << QStringLiteral("用法: --lanhost 在此版本中不可用。\n");
-    QTest::newRow("lanhost wins over lanjoin")
-        << QStringList{"--lanjoin", "CODE", "--lanhost"} << QStringLiteral("用法: --lanhost 在此版本中不可用。\n");
-    QTest::newRow("lanjoin") << QStringList{"--lanjoin", "CODE"}
-                             << QStringLiteral("用法: --lanjoin 在此版本中不可用。\n");
+    const QString hostUsage = QStringLiteral("用法: --lanhost [端口 1-65535]\n");
+    QTest::newRow("lanhost with a word") << QStringList{"--lanhost", "world"} << hostUsage;
+    QTest::newRow("lanhost with port 0") << QStringList{"--lanhost", "0"} << hostUsage;
+    QTest::newRow("lanhost with port 65536") << QStringList{"--lanhost", "65536"} << hostUsage;
+    QTest::newRow("lanhost with a negative port") << QStringList{"--lanhost", "-1"} << hostUsage;
+    QTest::newRow("lanhost wins over lanjoin") << QStringList{"--lanjoin", "CODE", "--lanhost", "x"} << hostUsage;
     // Dispatch order: the speed test comes first, whatever else is on the line.
     QTest::newRow("dlspeed before install")
         << QStringList{"--install", "1.20.4", "--dlspeed"} << QStringLiteral("用法：--dlspeed <url>\n");
@@ -345,10 +387,7 @@ void TestDevModes::peerToPeerSelfTest()
     QJsonObject endpoints;
     for (int i = 1; i <= 5; ++i)
         endpoints.insert(QStringLiteral("stun%1").arg(i), QStringLiteral("127.0.0.1:9"));
-    QFile file(home.endpointsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(endpoints).toJson());
-    file.close();
+    writeEndpoints(home, endpoints);
     QHash<QString, QString> env = debugEnvironment(home);
     env.insert(QStringLiteral("DOSK_ENDPOINTS"), home.endpointsFile());
 
@@ -365,6 +404,138 @@ void TestDevModes::peerToPeerSelfTest()
     QVERIFY(out.contains(QStringLiteral("[p2p] 隧道已建立")));
     QVERIFY(out.contains(QStringLiteral("[guest] 本地连接已接入，隧道流 #1")));
     QCOMPARE(out.last(), QStringLiteral("[p2p] 结果：全部通过"));
+}
+
+void TestDevModes::joinWithInvalidCode()
+{
+    LauncherHome home;
+    const RunResult result = home.run({"--lanjoin", "28T5-CY3X"}, debugEnvironment(home));
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("[lanjoin] 失败：房间码无效，请检查后重试\n"));
+}
+
+void TestDevModes::headlessRooms()
+{
+    TestHttpServer server;
+    FakePubSub pubsub(server);
+    // STUN and the UPnP search go to a port where nobody answers: the rooms
+    // publish their placeholder endpoints, which meet on this machine.
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(silent.localPort());
+    QJsonObject endpoints{{QStringLiteral("signalServer"), pubsub.baseUrl()}, {QStringLiteral("upnpSsdp"), nobody}};
+    for (int i = 1; i <= 5; ++i)
+        endpoints.insert(QStringLiteral("stun%1").arg(i), nobody);
+    LauncherHome home;
+    writeEndpoints(home, endpoints);
+    QHash<QString, QString> env = debugEnvironment(home);
+    env.insert(QStringLiteral("DOSK_ENDPOINTS"), home.endpointsFile());
+
+    // The LAN world: an echo server.
+    QTcpServer world;
+    QVERIFY(world.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&world, &QTcpServer::newConnection, [&world] {
+        QTcpSocket* socket = world.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [socket] { socket->write(socket->readAll()); });
+    });
+
+    LiveRun host;
+    home.start(host.process, {"--lanhost", QString::number(world.serverPort())}, env);
+    QTRY_VERIFY_WITH_TIMEOUT(!host.find(QStringLiteral("^CODE=(\\S+)$")).isEmpty(), 20000);
+    const QString code = host.find(QStringLiteral("^CODE=(\\S+)$"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-Z]{4}-[0-9A-Z]{4}$")).match(code).hasMatch(), qPrintable(code));
+    QVERIFY(host.out.contains(QStringLiteral("[log] 房间已创建：%1（游戏端口 %2）\n").arg(code).arg(world.serverPort())));
+
+    LiveRun guest;
+    home.start(guest.process, {"--lanjoin", code}, env);
+    QTRY_VERIFY_WITH_TIMEOUT(guest.out.contains(QStringLiteral("[state] 2 已通过 UDP 打洞直连（")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(host.out.contains(QStringLiteral("[state] 2 已通过 UDP 打洞直连（")), 10000);
+    QVERIFY(guest.out.contains(QStringLiteral("[log] 房间成员「")));
+    qInfo("host:\n%s\nguest:\n%s", qPrintable(host.out), qPrintable(guest.out));
+    const QString forward = guest.find(QStringLiteral("^\\[log\\] 本地转发端口 127\\.0\\.0\\.1:(\\d+)$"));
+    QVERIFY(!forward.isEmpty());
+
+    QTcpSocket client;
+    QByteArray received;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, quint16(forward.toUInt()));
+    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    client.write("hello");
+    QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("hello"), 10000);
+}
+
+void TestDevModes::headlessRoomsAcrossNats()
+{
+    QString reason;
+    if (!NetLab::available(&reason))
+        QSKIP(qPrintable(reason));
+    if (QStandardPaths::findExecutable(QStringLiteral("turnserver")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        QSKIP("turnserver and socat (Debian packages coturn, socat) are needed: scripts/setup installs them");
+    NetLab lab;
+    QVERIFY2(lab.createHomes(&reason), qPrintable(reason));
+
+    // The internet: the pub/sub server (reached through a forwarder on the internet's
+    // address) and a STUN server. Two homes behind their routers' masquerade.
+    QVERIFY(lab.enter(QStringLiteral("internet")));
+    TestHttpServer server;
+    QVERIFY(lab.leave());
+    FakePubSub pubsub(server);
+    const QString internet = QStringLiteral("100.64.1.1");
+    QTemporaryDir turnDir;
+    std::unique_ptr<QProcess> coturn(lab.start(
+        QStringLiteral("internet"),
+        {"turnserver", "-n", "--stun-only", "--no-cli", "--no-tls", "--no-dtls", "-L", internet, "-p", "3478",
+         "--log-file", "stdout", "--pidfile", turnDir.filePath("turn.pid"), "--userdb", turnDir.filePath("turndb")},
+        nullptr));
+    std::unique_ptr<QProcess> forwarder(lab.start(
+        QStringLiteral("internet"),
+        {"socat", QStringLiteral("TCP-LISTEN:8080,bind=%1,fork,reuseaddr").arg(internet),
+         QStringLiteral("TCP:127.0.0.1:%1").arg(server.port())},
+        nullptr));
+    std::unique_ptr<QProcess> world(
+        lab.start(QStringLiteral("homeA"), {"socat", "TCP-LISTEN:25599,bind=127.0.0.1,fork,reuseaddr", "EXEC:cat"},
+                  nullptr));
+    auto stopServers = qScopeGuard([&] {
+        for (QProcess* process : {coturn.get(), forwarder.get(), world.get()}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    });
+
+    QJsonObject endpoints{{QStringLiteral("signalServer"), QStringLiteral("http://%1:8080").arg(internet)},
+                          {QStringLiteral("upnpSsdp"), QStringLiteral("127.0.0.1:9")}};
+    for (int i = 1; i <= 5; ++i)
+        endpoints.insert(QStringLiteral("stun%1").arg(i), QString(internet + QStringLiteral(":3478")));
+    LauncherHome home;
+    writeEndpoints(home, endpoints);
+    QHash<QString, QString> env = debugEnvironment(home);
+    env.insert(QStringLiteral("DOSK_ENDPOINTS"), home.endpointsFile());
+
+    LiveRun host(lab.start(QStringLiteral("homeA"), home.commandLine({"--lanhost", "25599"}, env), nullptr));
+    auto showRun = qScopeGuard([&host] { qInfo("host:\n%s", qPrintable(host.out)); });
+    QTRY_VERIFY_WITH_TIMEOUT(!host.find(QStringLiteral("^CODE=(\\S+)$")).isEmpty(), 20000);
+    // Wait for the host's own STUN answer, so that its record carries the router's address.
+    QTRY_VERIFY_WITH_TIMEOUT(host.out.contains(QStringLiteral("[log] NAT 映射：100.64.1.2:")), 20000);
+    LiveRun guest(lab.start(QStringLiteral("homeB"),
+                            home.commandLine({"--lanjoin", host.find(QStringLiteral("^CODE=(\\S+)$"))}, env), nullptr));
+    auto showGuest = qScopeGuard([&guest] { qInfo("guest:\n%s", qPrintable(guest.out)); });
+    QTRY_VERIFY_WITH_TIMEOUT(guest.out.contains(QStringLiteral("[state] 2 已通过 UDP 打洞直连（100.64.1.2:")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(host.out.contains(QStringLiteral("[state] 2 已通过 UDP 打洞直连（100.64.2.2:")), 10000);
+    QVERIFY(guest.out.contains(QStringLiteral("[log] NAT 映射：100.64.2.2:")));
+    const QString forward = guest.find(QStringLiteral("^\\[log\\] 本地转发端口 127\\.0\\.0\\.1:(\\d+)$"));
+    QVERIFY(!forward.isEmpty());
+
+    // The game in home B connects to the guest's forward port there.
+    QVERIFY(lab.enter(QStringLiteral("homeB")));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(forward.toUInt()));
+    QVERIFY(lab.leave());
+    QByteArray received;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    client.write("hello");
+    QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("hello"), 10000);
 }
 
 void TestDevModes::integrityScan()

@@ -79,6 +79,12 @@ void LauncherHome::start(QProcess& process, const QStringList& arguments,
     process.start(QStringLiteral(VARN_LAUNCHER_PATH), arguments);
 }
 
+QStringList LauncherHome::commandLine(const QStringList& arguments, const QHash<QString, QString>& extraEnv) const
+{
+    return QStringList{QStringLiteral("env"), QStringLiteral("-i")} + environment(extraEnv).toStringList() +
+           QStringList{QStringLiteral(VARN_LAUNCHER_PATH)} + arguments;
+}
+
 RunResult LauncherHome::run(const QStringList& arguments, const QHash<QString, QString>& extraEnv) const
 {
     const QProcessEnvironment env = environment(extraEnv);

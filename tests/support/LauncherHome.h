@@ -44,6 +44,10 @@ public:
     // that run several at once or stop one half way.
     void start(QProcess& process, const QStringList& arguments, const QHash<QString, QString>& extraEnv = {}) const;
 
+    // The command that runs the launcher with this home's environment through env(1),
+    // for starting it where the test cannot hand over an environment (a network namespace).
+    QStringList commandLine(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {}) const;
+
     // Runs the launcher until its standard error holds marker, then ends it (SIGKILL) and
     // returns what it printed; for the window path, which otherwise runs until closed.
     // exitCode stays -1; err is empty when the marker never came.

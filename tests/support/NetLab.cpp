@@ -147,10 +147,18 @@ bool NetLab::createHomes(QString* error)
         if (!addNamespace(QLatin1String(role), error))
             return false;
     }
+    // As a home router: masquerade outwards, and nothing unsolicited from the
+    // internet reaches the router itself. Without the drop, a peer's punch that
+    // arrives before the home has sent anything would leave a conntrack entry that
+    // makes the masquerade pick another port for the home's own punches.
     const QString masquerade = QStringLiteral("table ip varnnat {\n"
                                               "  chain post {\n"
                                               "    type nat hook postrouting priority 100;\n"
                                               "    oifname \"wan0\" masquerade\n"
+                                              "  }\n"
+                                              "  chain in {\n"
+                                              "    type filter hook input priority 0;\n"
+                                              "    iifname \"wan0\" ct state new drop\n"
                                               "  }\n"
                                               "}\n");
     for (const QString& side : {QStringLiteral("A"), QStringLiteral("B")}) {

@@ -35,6 +35,10 @@ table ip varnnat {
     type nat hook postrouting priority 100;
     oifname "wan0" masquerade
   }
+  chain in {
+    type filter hook input priority 0;
+    iifname "wan0" ct state new drop
+  }
 }
 NFT
     done
