@@ -96,9 +96,9 @@ bool HomePage::renewSignIn()
 {
     const LaunchRenewal renewal = renewCurrentAccountForLaunch(window(), QDateTime::currentMSecsSinceEpoch());
     if (renewal == LaunchRenewal::Failed) {
-        const QString text = QStringLiteral("微软登录没能续上，去账户里重新登录一次");
-        appendLog(QStringLiteral("[启动器] ") + text);
-        showToast(this, text, ToastWarning, 2800);
+        // The account stays as it was; the player signs in again from the account manager.
+        appendLog(QStringLiteral("[启动器] 微软登录没能续上，去账户里重新登录一次"));
+        openAccounts();
         return false;
     }
     if (renewal == LaunchRenewal::Renewed) {

@@ -5,10 +5,12 @@
 #include "GameRig.h"
 #include "SlowMachine.h"
 #include "TempGameDir.h"
+#include "accounts/AccountDialog.h"
 #include "accounts/MsLoginDialog.h"
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "launch/GameLauncher.h"
+#include "ui/kit/SteveAvatar.h"
 #include "ui/kit/VokButton.h"
 #include "versions/JavaProbe.h"
 #include "versions/VersionManager.h"
@@ -19,8 +21,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,6 +61,43 @@ public:
 private:
     LaunchOverlay* m_overlay;
 };
+
+// Watches for modal dialogs from inside their own event loops: notes the class of
+// each one as it opens and hands it to answer, which closes it when it is done with
+// it (answer runs again on every tick until the dialog is gone).
+class ModalAnswerer : public QObject
+{
+public:
+    explicit ModalAnswerer(std::function<void(QDialog*)> answer) : m_answer(std::move(answer))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (dialog != m_current) {
+                m_current = dialog;
+                seen << QString::fromLatin1(dialog->metaObject()->className());
+            }
+            m_answer(dialog);
+        });
+        m_poll.start(20);
+    }
+
+    QStringList seen;
+
+private:
+    std::function<void(QDialog*)> m_answer;
+    QPointer<QDialog> m_current;
+    QTimer m_poll;
+};
+
+// Closes the sign-in dialog once it shows its error, as a player would.
+void rejectSignInOnError(QDialog* dialog)
+{
+    auto* retry = dialog->findChild<VokButton*>("msRetryButton");
+    if (qobject_cast<MsLoginDialog*>(dialog) && retry && retry->isVisible())
+        dialog->reject();
+}
 
 bool hasLine(const QStringList& lines, const QString& text)
 {
@@ -299,6 +340,24 @@ private slots:
         QVERIFY(QFile::exists(m_game->filePath("versions/1.20.4/1.20.4.json")));
     }
 
+    void accountManagerWaitsForTheGame()
+    {
+        auto page = makePage();
+        QSignalSpy started(&GameLauncher::instance(), &GameLauncher::started);
+        QTest::mouseClick(playOf(*page), Qt::LeftButton);
+        QVERIFY(started.wait(kRunTimeoutMs));
+        ModalAnswerer answerer([](QDialog* dialog) { dialog->reject(); });
+        auto* avatar = page->findChild<SteveAvatar*>("homeAvatar");
+        QTest::mouseClick(avatar, Qt::LeftButton);
+        QCOMPARE(answerer.seen, QStringList());
+
+        QSignalSpy exited(&GameLauncher::instance(), &GameLauncher::exited);
+        GameLauncher::instance().stop();
+        QVERIFY(exited.wait(kRunTimeoutMs));
+        QTest::mouseClick(avatar, Qt::LeftButton);
+        QCOMPARE(answerer.seen, QStringList{"AccountDialog"});
+    }
+
     void expiredMicrosoftAccount_data()
     {
         QTest::addColumn<bool>("renews");
@@ -322,39 +381,46 @@ private slots:
 
         auto page = makePage();
         QSignalSpy changed(page.get(), &HomePage::accountChanged);
-        QStringList dialogs;
-        QTimer closer;
-        closer.setInterval(100);
-        connect(&closer, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<MsLoginDialog*>(w);
-                if (dialog && dialog->isVisible() && !renews && services.count(FakeMsServices::Token) > 0) {
-                    dialogs << QStringLiteral("renew");
-                    dialog->reject();
-                }
+        QSignalSpy started(&GameLauncher::instance(), &GameLauncher::started);
+        QStringList accountsShown;
+        ModalAnswerer answerer([&accountsShown](QDialog* dialog) {
+            rejectSignInOnError(dialog);
+            if (auto* accounts = qobject_cast<AccountDialog*>(dialog)) {
+                for (const Account& account : accounts->accounts)
+                    accountsShown << account.refreshToken;
+                dialog->reject();
             }
         });
-        closer.start();
         QTest::mouseClick(playOf(*page), Qt::LeftButton);
-        closer.stop();
 
         const QStringList log = page->logLines();
         if (!renews) {
-            QCOMPARE(dialogs, QStringList{"renew"});
+            // The refused renewal sends the player to the account manager, which still
+            // holds the account with its old sign-in.
+            QCOMPARE(answerer.seen, (QStringList{"MsLoginDialog", "AccountDialog"}));
+            QCOMPARE(accountsShown, QStringList{"old-refresh-token"});
             QVERIFY(hasLine(log, "[启动器] 微软登录没能续上，去账户里重新登录一次"));
             QVERIFY(overlayOf(*page)->isHidden());
+            QVERIFY(playOf(*page)->isEnabled());
             QCOMPARE(changed.count(), 0);
+            QCOMPARE(Config::instance().accounts.size(), 1);
             QCOMPARE(Config::instance().currentAccount().accessToken, QStringLiteral("old-access-token"));
+            QCOMPARE(Config::instance().currentAccount().refreshToken, QStringLiteral("old-refresh-token"));
+            QVERIFY(!started.wait(300));
             return;
         }
+        QCOMPARE(answerer.seen, QStringList{"MsLoginDialog"});
         QCOMPARE(changed.count(), 1);
         const Account& renewed = Config::instance().currentAccount();
         QCOMPARE(renewed.name, QString::fromLatin1(FakeMsServices::kProfileName));
         QCOMPARE(renewed.accessToken, QString::fromLatin1(FakeMsServices::kGameToken));
         QVERIFY(renewed.expiresAt > QDateTime::currentMSecsSinceEpoch());
+        Config stored;
+        stored.load(configPath());
+        QCOMPARE(stored.currentAccount().accessToken, renewed.accessToken);
+        QCOMPARE(stored.currentAccount().refreshToken, renewed.refreshToken);
         QVERIFY(overlayOf(*page)->isVisible());
-        emit overlayOf(*page)->cancelRequested();
-        QTRY_VERIFY(overlayOf(*page)->isHidden());
+        QVERIFY(started.wait(kRunTimeoutMs));
         for (const QString& line : page->logLines()) {
             for (const QString& secret : FakeMsServices::secrets())
                 QVERIFY2(!line.contains(secret), qPrintable(line));
