@@ -8,6 +8,7 @@
 #include "accounts/SkinPage.h"
 #include "app/OfflineUuid.h"
 #include "ui/kit/SteveAvatar.h"
+#include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/VokButton.h"
 
@@ -31,18 +32,10 @@ const char kRed[] = "#C96A62";
 const char kGreen[] = "#4C9A24";
 const char kCaption[] = "#9A9A9A";
 
-QLabel* makeLabel(const QString& text, int pointSize, const QString& colour, int weight, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(pointSize, weight));
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(QColor(colour).name()));
-    return label;
-}
-
+// Labels carry their font in their own style sheet (styledLabel): the application's sheet sizes every widget.
 void paintLabel(QLabel* label, const QString& colour)
 {
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(theme::mapTextColor(colour)));
+    recolour(label, theme::mapTextColor(colour));
 }
 
 VokButton* makeButton(const QString& text, int kind, QWidget* parent)
@@ -135,8 +128,8 @@ void AccountDialog::buildUi()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addStretch(1);
-    titles->addWidget(makeLabel(QStringLiteral("账户"), 17, QStringLiteral("#16202E"), 75, header));
-    titles->addWidget(makeLabel(QStringLiteral("离线自己起名字，正版跟着微软账号走"), 11, QStringLiteral("#47546B"), 50, header));
+    titles->addWidget(styledLabel(QStringLiteral("账户"), 17, 75, QStringLiteral("#16202E"), header));
+    titles->addWidget(styledLabel(QStringLiteral("离线自己起名字，正版跟着微软账号走"), 11, 50, QStringLiteral("#47546B"), header));
     titles->addStretch(1);
     headerRow->addLayout(titles, 1);
     auto* close = makeButton(QStringLiteral("✕"), VokButton::Ghost, header);
@@ -188,7 +181,7 @@ void AccountDialog::buildUi()
     auto group = [this, right](const QString& caption, QLayout* content) {
         auto* column = new QVBoxLayout;
         column->setSpacing(3);
-        column->addWidget(makeLabel(caption, 11, QLatin1String(kCaption), 63, this));
+        column->addWidget(styledLabel(caption, 11, 63, QLatin1String(kCaption), this));
         column->addLayout(content);
         right->addLayout(column);
     };
@@ -200,7 +193,7 @@ void AccountDialog::buildUi()
     };
     m_avatar = new SteveAvatar(88, this);
     right->addWidget(m_avatar, 0, Qt::AlignHCenter);
-    m_kind = makeLabel(QString(), 10, QStringLiteral("#77849B"), 50, this);
+    m_kind = styledLabel(QString(), 10, 50, QStringLiteral("#77849B"), this);
     m_kind->setObjectName(QStringLiteral("accKind"));
     m_kind->setAlignment(Qt::AlignHCenter);
     right->addWidget(m_kind);
@@ -222,13 +215,13 @@ void AccountDialog::buildUi()
     m_generate->setFixedSize(96, 34);
     uuidRow->addWidget(m_generate);
     group(QStringLiteral("UUID"), uuidRow);
-    m_note = makeLabel(QString(), 10, QLatin1String(kGrey), 50, this);
+    m_note = styledLabel(QString(), 10, 50, theme::mapTextColor(QLatin1String(kGrey)), this);
     m_note->setObjectName(QStringLiteral("accNote"));
     m_note->setWordWrap(true);
     right->addWidget(m_note);
     auto* skinRow = new QHBoxLayout;
     skinRow->setSpacing(8);
-    m_skinLabel = makeLabel(QStringLiteral("默认皮肤"), 12, QStringLiteral("#16202E"), 50, this);
+    m_skinLabel = styledLabel(QStringLiteral("默认皮肤"), 12, 50, QStringLiteral("#16202E"), this);
     m_skinLabel->setObjectName(QStringLiteral("accSkinLabel"));
     // The three buttons leave 80 px of the 356 px column: long file names are elided.
     m_skinLabel->setMinimumWidth(0);
@@ -376,11 +369,11 @@ void AccountDialog::rebuildList()
         layout->addWidget(avatar);
         auto* column = new QVBoxLayout;
         column->setSpacing(1);
-        column->addWidget(makeLabel(account.name, 13, QStringLiteral("#16202E"), 63, row));
+        column->addWidget(styledLabel(account.name, 13, 63, QStringLiteral("#16202E"), row));
         const QString kind = account.offline ? QStringLiteral("离线账户") : QStringLiteral("微软正版");
         const bool inUse = i == current;
-        column->addWidget(makeLabel(inUse ? QStringLiteral("%1 · 当前使用").arg(kind) : kind, 10,
-                                    inUse ? theme::accent().name() : QStringLiteral("#77849B"), 50, row));
+        column->addWidget(styledLabel(inUse ? QStringLiteral("%1 · 当前使用").arg(kind) : kind, 10, 50,
+                                      inUse ? theme::accent().name() : QStringLiteral("#77849B"), row));
         layout->addLayout(column, 1);
         m_listLayout->insertWidget(i, row);
         m_rows.append(row);

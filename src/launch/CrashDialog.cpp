@@ -1,7 +1,7 @@
 #include "launch/CrashDialog.h"
 
-#include "launch/TextStyle.h"
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/VokButton.h"
 

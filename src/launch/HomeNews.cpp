@@ -3,8 +3,8 @@
 #include "app/Config.h"
 #include "launch/NewsImageCache.h"
 #include "mods/TranslationService.h"
-#include "launch/TextStyle.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/VokButton.h"
 

@@ -1,9 +1,9 @@
 #include "launch/LaunchOverlay.h"
 
 #include "launch/LaunchTexts.h"
-#include "launch/TextStyle.h"
 #include "ui/kit/SmoothBar.h"
 #include "ui/kit/Spinner.h"
+#include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/VokButton.h"
 

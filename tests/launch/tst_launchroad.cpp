@@ -17,11 +17,11 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>

@@ -20,6 +20,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 QLabel* styledLabel(const QString& text, int pointSize, int weight, const QString& colour, QWidget* parent);
 // Gives label (made by styledLabel) another colour, keeping its font.
 void recolour(QLabel* label, int pointSize, int weight, const QString& colour);
+// The same for a label whose font (size and weight) was set by styledLabel.
+void recolour(QLabel* label, const QString& colour);
 
 // The log and report views' monospace font, and the same as style sheet declarations.
 QFont monoFont(int pointSize);

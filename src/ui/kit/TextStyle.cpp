@@ -1,8 +1,9 @@
-#include "launch/TextStyle.h"
+#include "ui/kit/TextStyle.h"
 
 #include "ui/kit/Theme.h"
 
 #include <QLabel>
+#include <QVariant>
 
 QString fontStyle(int pointSize, int weight)
 {
@@ -26,9 +27,22 @@ QLabel* styledLabel(const QString& text, int pointSize, int weight, const QStrin
     return label;
 }
 
+namespace {
+
+// The label's own font declarations, kept for a later change of colour.
+const char kFontStyleProperty[] = "varnFontStyle";
+
+} // namespace
+
 void recolour(QLabel* label, int pointSize, int weight, const QString& colour)
 {
-    label->setStyleSheet(fontStyle(pointSize, weight) + QStringLiteral("color:%1;").arg(colour));
+    label->setProperty(kFontStyleProperty, fontStyle(pointSize, weight));
+    recolour(label, colour);
+}
+
+void recolour(QLabel* label, const QString& colour)
+{
+    label->setStyleSheet(label->property(kFontStyleProperty).toString() + QStringLiteral("color:%1;").arg(colour));
 }
 
 QFont monoFont(int pointSize)
