@@ -134,9 +134,15 @@ bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* 
     QFile file(zipPath);
     if (!file.open(QIODevice::ReadOnly))
         return archive::fail(error, QStringLiteral("无法打开: ") + zipPath);
+    return readZipEntry(&file, entryName, output, error);
+}
+
+bool readZipEntry(QIODevice* zip, const QString& entryName, QByteArray* output, QString* error)
+{
+    output->clear();
     const QString missing = QStringLiteral("条目不存在: ") + entryName;
     ZipDirectory directory;
-    switch (directory.read(&file)) {
+    switch (directory.read(zip)) {
     case ZipDirectory::Status::Ok:
         break;
     case ZipDirectory::Status::NoEndRecord:
@@ -148,7 +154,7 @@ bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* 
     for (const ZipEntryInfo& entry : directory.entries()) {
         if (entry.name != entryName)
             continue;
-        ZipEntryReader reader(&file, entry, archive::kMemoryCeiling);
+        ZipEntryReader reader(zip, entry, archive::kMemoryCeiling);
         // Grow with the data rather than trusting the declared size up front.
         output->reserve(int(qMin<qint64>(entry.uncompressedSize, qint64(64) << 20)));
         const bool copied = reader.copyTo([output](const char* data, qint64 size) {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QIODevice;
+
 using ZipEntries = QVector<QPair<QString, QByteArray>>;
 
 // Extracts every file entry of a ZIP below destDir (with flatten, straight
@@ -17,6 +19,8 @@ bool unzipTo(const QString& zipPath, const QString& destDir, bool flatten, QStri
 
 // The content of the entry named exactly entryName (case-sensitive).
 bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* output, QString* error = nullptr);
+// The same from an open, seekable device (a ZIP held in memory behind a QBuffer).
+bool readZipEntry(QIODevice* zip, const QString& entryName, QByteArray* output, QString* error = nullptr);
 
 // Names of all file entries in directory order; empty when the file is no readable ZIP.
 QStringList listZipEntries(const QString& zipPath);

@@ -7,6 +7,7 @@
 #include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
 #include "launch/HomePage.h"
+#include "mods/ModGraphDialog.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
 #include "ui/kit/EdgeShadow.h"
@@ -720,6 +721,9 @@ void MainWindow::runFirstShowHooks()
 void MainWindow::registerTools()
 {
     toolTable::registerTool(QStringLiteral("import"), [](QWidget* parent) { return new ImportDialog(parent); });
+    toolTable::registerTool(QStringLiteral("graph"), [](QWidget* parent) {
+        return new ModGraphDialog(Config::instance().gameDir + QStringLiteral("/mods"), parent);
+    });
     toolTable::registerTool(QStringLiteral("skin"), [this](QWidget* parent) {
         auto* dialog = new SkinLibraryDialog(parent);
         // A skin applied to the current account shows at once on the home page's avatar.
