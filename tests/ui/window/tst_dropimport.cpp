@@ -3,6 +3,7 @@
 
 #include "app/Config.h"
 #include "app/Endpoints.h"
+#include "mods/ModGraphDialog.h"
 #include "ui/kit/ToolTable.h"
 #include "ui/window/DropImport.h"
 #include "ui/window/ImportDialog.h"
@@ -209,11 +210,19 @@ void DropImportTest::toolsOpenByName()
     window->openTool(QStringLiteral("import"));
     QCOMPARE(window->findChildren<ImportDialog*>().size(), 1);
     // A tool not in this build and a name of the wrong case open nothing.
-    window->openTool(QStringLiteral("graph"));
+    window->openTool(QStringLiteral("loot"));
     window->openTool(QStringLiteral("Import"));
     window->openTool(QString());
     QCOMPARE(window->findChildren<ImportDialog*>().size(), 1);
-    QVERIFY(!toolTable::hasTool(QStringLiteral("graph")));
+    QVERIFY(!toolTable::hasTool(QStringLiteral("loot")));
+    // The dependency graph reads the game directory's mods folder at the time it opens.
+    TempGameDir game;
+    game.writeFile(QStringLiteral("mods/sodium.jar"), ZipBuilder().stored("fabric.mod.json", R"({"id":"sodium"})").bytes());
+    Config::instance().gameDir = game.path();
+    window->openTool(QStringLiteral("graph"));
+    QCOMPARE(window->findChildren<ModGraphDialog*>().size(), 1);
+    QCOMPARE(window->findChild<ModGraphDialog*>()->nodes().size(), 1);
+    QCOMPARE(window->findChild<ModGraphDialog*>()->nodes().first().id, QStringLiteral("sodium"));
 
     ImportDialog* dialog = window->findChild<ImportDialog*>();
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
