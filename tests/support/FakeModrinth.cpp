@@ -320,7 +320,9 @@ void FakeModrinth::publish(const QString& path)
         }
         if (fault.notJson)
             route.body = "<html>maintenance</html>";
-        route.stallMs = fault.delayMs;
+        const QString query = QString::fromUtf8(QByteArray::fromPercentEncoding(request.target));
+        if (fault.delayOnlyWith.isEmpty() || query.contains(fault.delayOnlyWith))
+            route.stallMs = fault.delayMs;
         route.failFirst = fault.failFirst;
         return route;
     });

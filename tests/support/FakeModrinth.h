@@ -79,6 +79,7 @@ public:
         int status = 200;
         bool notJson = false;
         int delayMs = 0;
+        QString delayOnlyWith; // non-empty: delay only requests whose decoded query holds this text
         int failFirst = 0; // answer the first N requests of the path with 503
     };
     struct Logged
