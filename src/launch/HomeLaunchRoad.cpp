@@ -9,6 +9,7 @@
 #include "launch/GameLauncher.h"
 #include "launch/LaunchOverlay.h"
 #include "launch/QuickHero.h"
+#include "mods/FabricOffer.h"
 #include "ui/kit/LineIcon.h"
 #include "ui/kit/Toast.h"
 #include "ui/kit/VokButton.h"
@@ -82,6 +83,7 @@ void HomePage::onPlayClicked()
         appendLog(QStringLiteral("[启动器] 已取消启动"));
         return;
     }
+    saveLastVersion(m_selectedVersion);
 
     if (!renewSignIn())
         return;
@@ -111,9 +113,19 @@ bool HomePage::renewSignIn()
 
 bool HomePage::checkLoaderForMods()
 {
-    // Offering Fabric for mods beside a vanilla version comes with the mods subsystem; until
-    // then the chosen version is launched as it is (the launch log says vanilla reads no mods).
-    return true;
+    // The page's own install handler may already have switched the selection when the
+    // offer returns: compare with the version the offer was asked about.
+    const QString asked = m_selectedVersion;
+    QString launchId = asked;
+    const bool ok = offerFabricForVanilla(this, asked, &launchId);
+    if (ok && launchId != asked) {
+        // The offer installed Fabric and made it the last version: the chooser follows.
+        m_selectedVersion = launchId;
+        refresh();
+        appendLog(QStringLiteral("[启动器] 已切换到 %1（Fabric），模组会被加载").arg(launchId));
+        setStatus(QStringLiteral("已切换到 %1，模组会被加载").arg(launchId));
+    }
+    return ok;
 }
 
 void HomePage::beginLaunch()

@@ -1,6 +1,7 @@
 #include "launch/HomePage.h"
 #include "launch/LaunchOverlay.h"
 
+#include "BoxAnswers.h"
 #include "FakeMsServices.h"
 #include "GameRig.h"
 #include "SlowMachine.h"
@@ -222,6 +223,49 @@ private slots:
         QCOMPARE(playOf(*page)->text(), QStringLiteral("游戏运行中"));
         QVERIFY(!playOf(*page)->isEnabled());
         QVERIFY(GameLauncher::instance().isRunning()); // the game outlives the overlay
+    }
+
+    // Mods beside vanilla: the offer installs Fabric from the rig, the page switches to it and
+    // the road launches the Fabric version.
+    void fabricOfferSwitchesTheLaunch()
+    {
+        const QString fabricId = QStringLiteral("1.20.4-fabric-0.15.11");
+        QVERIFY(!m_game->writeFile(QStringLiteral("mods/sample.jar"), "PK\x05\x06").isEmpty());
+        auto page = makePage();
+        QSignalSpy prepared(&GameLauncher::instance(), &GameLauncher::prepared);
+        QSignalSpy windowReady(&GameLauncher::instance(), &GameLauncher::windowReady);
+        BoxAnswers boxes({QStringLiteral("安装 Fabric 并启动")});
+
+        QTest::mouseClick(playOf(*page), Qt::LeftButton);
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(page->selectedVersion(), fabricId);
+        QCOMPARE(page->statusText(), QStringLiteral("已切换到 %1，模组会被加载").arg(fabricId));
+        QTRY_VERIFY_WITH_TIMEOUT(windowReady.count() > 0, kRunTimeoutMs);
+
+        QCOMPARE(prepared.last().at(2).toString(), fabricId);
+        const QStringList log = page->logLines();
+        QVERIFY2(hasLine(log, QStringLiteral("[启动器] 已切换到 %1（Fabric），模组会被加载").arg(fabricId)),
+                 qPrintable(log.join('\n')));
+        QVERIFY(hasLine(log, QStringLiteral("[启动器] 准备启动 %1（32 线程下载引擎就绪）").arg(fabricId)));
+        QCOMPARE(Config::instance().lastVersion, fabricId);
+        QCOMPARE(Config::instance().lastLoader, QStringLiteral("fabric"));
+    }
+
+    // The offer cancelled: nothing starts and the chosen version stays.
+    void fabricOfferCancelledStops()
+    {
+        QVERIFY(!m_game->writeFile(QStringLiteral("mods/sample.jar.disabled"), "PK\x05\x06").isEmpty());
+        auto page = makePage();
+        QSignalSpy busy(page.get(), &HomePage::launchBusyChanged);
+        BoxAnswers boxes({QStringLiteral("取消")});
+
+        QTest::mouseClick(playOf(*page), Qt::LeftButton);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(hasLine(page->logLines(), "[启动器] 已取消启动"));
+        QVERIFY(overlayOf(*page)->isHidden());
+        QCOMPARE(busy.count(), 0);
+        QCOMPARE(page->selectedVersion(), QStringLiteral("1.20.4"));
+        QVERIFY(playOf(*page)->isEnabled());
     }
 
     void cancelBeforeRepair()
