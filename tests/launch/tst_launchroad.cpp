@@ -10,6 +10,7 @@
 #include "accounts/MsLoginDialog.h"
 #include "app/Config.h"
 #include "app/Endpoints.h"
+#include "download/DownloadCenter.h"
 #include "launch/GameLauncher.h"
 #include "ui/kit/SteveAvatar.h"
 #include "ui/kit/VokButton.h"
@@ -305,7 +306,9 @@ private slots:
         LaunchOverlay* overlay = overlayOf(*page);
 
         QTest::mouseClick(playOf(*page), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rig->requestCount(kLibrary) >= 1, 20000);
+        // The repair's batch starts on a pool thread and reaches the download centre queued: its
+        // first request can come before the centre knows the batch that the cancel must reach.
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->requestCount(kLibrary) >= 1 && DownloadCenter::instance().isActive(), 20000);
         emit overlay->cancelRequested();
         QTRY_VERIFY2_WITH_TIMEOUT(repaired.count() == 1, qPrintable(page->logLines().join('\n')), kRunTimeoutMs);
         QCOMPARE(repaired.first().at(0).toBool(), false);
