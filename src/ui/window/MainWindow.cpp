@@ -7,6 +7,7 @@
 #include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
 #include "launch/HomePage.h"
+#include "online/RoomManager.h"
 #include "mods/ModGraphDialog.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
@@ -54,6 +55,8 @@
 namespace {
 
 const QColor kCardColour(CardBackground::plainColour);
+// How long a closing window waits for the router to remove a room's port mapping.
+const int kRoomMappingRemovalWaitMs = 1500;
 const QColor kCardEdge(0xDE, 0xE7, 0xF5);
 
 // One row of the navigation: label and line icon of a page.
@@ -836,6 +839,11 @@ void MainWindow::importDropped(const QStringList& paths)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A room open on the online-play page ends with the window: the peer's link, the signalling
+    // and the router's port mapping, whose removal may take the router a moment to answer.
+    RoomManager* room = RoomManager::instance();
+    if (room->role() != 0)
+        room->leave(kRoomMappingRemovalWaitMs);
     // The safety net: should something (a modal dialog's loop) keep the program alive after the
     // close, quit the loop after 2.5 s and end the process 1.2 s later. Every setting is saved
     // when it changes, so nothing is lost.

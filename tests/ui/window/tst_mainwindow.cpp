@@ -8,6 +8,7 @@
 #include "ui/kit/PageSwap.h"
 #include "ui/kit/TitleBar.h"
 #include "launch/HomePage.h"
+#include "online/RoomManager.h"
 #include "ui/window/FilesPage.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SettingsPage.h"
@@ -43,6 +44,7 @@ private slots:
     void shadowStripsFollowTheSwitch();
     void closeWithoutAnimationsEndsAtOnce();
     void secondCloseDuringTheFadeClosesAtOnce();
+    void closingLeavesAnOpenRoom();
     void launchDisablesTheNavigationButtons();
     void gameDirSwitchIsAnnouncedOnce();
     void closesOnceTheGameWindowIsUp_data();
@@ -233,6 +235,17 @@ void MainWindowTest::closeWithoutAnimationsEndsAtOnce()
     auto window = makeWindow();
     QVERIFY(window->close());
     QVERIFY(!window->isVisible());
+}
+
+void MainWindowTest::closingLeavesAnOpenRoom()
+{
+    auto window = makeWindow();
+    RoomManager* room = RoomManager::instance();
+    QString error;
+    QVERIFY2(room->host(QStringLiteral("房间"), 25599, &error), qPrintable(error));
+    QCOMPARE(room->role(), 1);
+    window->close();
+    QCOMPARE(room->role(), 0);
 }
 
 void MainWindowTest::secondCloseDuringTheFadeClosesAtOnce()
