@@ -51,8 +51,11 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("adoptiumMirror4"), QStringLiteral("https://mirrors.cernet.edu.cn/Adoptium")},
         {QStringLiteral("githubProxy1"), QStringLiteral("https://ghfast.top")},
         {QStringLiteral("githubProxy2"), QStringLiteral("https://gh-proxy.com")},
+        {QStringLiteral("githubProxy3"), QStringLiteral("https://ghproxy.net")},
         {QStringLiteral("github"), QStringLiteral("https://github.com")},
         {QStringLiteral("githubApi"), QStringLiteral("https://api.github.com")},
+        // The GitHub account whose Terracotta releases the online-play page installs.
+        {QStringLiteral("terracottaRelease"), QStringLiteral("https://github.com/burningtnt")},
         {QStringLiteral("googleTranslate"), QStringLiteral("https://translate.googleapis.com")},
         {QStringLiteral("edgeTranslateAuth"), QStringLiteral("https://edge.microsoft.com")},
         {QStringLiteral("edgeTranslate"), QStringLiteral("https://api-edge.cognitive.microsofttranslator.com")},

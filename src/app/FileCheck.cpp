@@ -11,12 +11,12 @@ void ensureDir(const QString& path)
         QDir().mkpath(path);
 }
 
-QString sha1Hex(const QString& path)
+QString fileHashHex(const QString& path, QCryptographicHash::Algorithm algorithm)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QCryptographicHash hash(algorithm);
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
@@ -27,6 +27,11 @@ QString sha1Hex(const QString& path)
         hash.addData(chunk.constData(), int(n));
     }
     return QString::fromLatin1(hash.result().toHex());
+}
+
+QString sha1Hex(const QString& path)
+{
+    return fileHashHex(path, QCryptographicHash::Sha1);
 }
 
 bool fileMatches(const QString& path, const QString& expectedSha1, qint64 expectedSize)

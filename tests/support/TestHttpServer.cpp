@@ -150,6 +150,9 @@ private:
         if (route.dropAfterBytes >= 0 && route.dropAfterBytes < m_body.size()) {
             m_body.truncate(int(route.dropAfterBytes));
             m_dropAtEnd = true;
+        } else if (route.hangAfterBytes >= 0 && route.hangAfterBytes < m_body.size()) {
+            m_body.truncate(int(route.hangAfterBytes));
+            m_hangAtEnd = true;
         }
         m_bytesPerSecond = route.bytesPerSecond;
         if (route.stallMs > 0)
@@ -185,6 +188,8 @@ private:
             if (m_socket->bytesToWrite() > 0)
                 return;
             m_finished = true;
+            if (m_hangAtEnd)
+                return; // the client gives up (or the server ends) first
             if (m_dropAtEnd)
                 m_socket->abort();
             else
@@ -217,6 +222,7 @@ private:
     bool m_bodyStarted = false;
     bool m_finished = false;
     bool m_dropAtEnd = false;
+    bool m_hangAtEnd = false;
     bool m_throttled = false;
     int m_bytesPerSecond = 0;
 };

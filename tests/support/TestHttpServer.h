@@ -37,6 +37,7 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         bool ignoreRange = false;       // answer 200 with the whole body even when a Range is asked
         qint64 dropAfterBytes = -1;     // close the connection after sending this many body bytes
+        qint64 hangAfterBytes = -1;     // send this many body bytes, then nothing more, keeping the connection open
         int stallMs = 0;                // wait this long after the headers before sending the body
         qint64 contentLength = -1;      // announce this Content-Length instead of the real one
         bool omitContentLength = false; // send no Content-Length: the body ends when the connection closes

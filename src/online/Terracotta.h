@@ -1,0 +1,64 @@
+#pragma once
+
+#include "online/TerracottaInstaller.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class TerracottaTransfer;
+
+// The launcher's side of the Terracotta helper program: downloads and
+// installs its pinned release on demand. One process-wide object of the GUI
+// thread; tests build their own over an installer of their choosing.
+class Terracotta : public QObject
+{
+    Q_OBJECT
+public:
+    // Orders download sources fastest first; may return fewer than it was given. Runs on a pool thread.
+    using Ranker = std::function<QList<QUrl>(const QList<QUrl>& candidates)>;
+
+    static Terracotta& instance();
+    explicit Terracotta(const TerracottaInstaller& installer, QObject* parent = nullptr);
+    ~Terracotta() override;
+    Q_DISABLE_COPY(Terracotta)
+
+    static QString version();
+
+    // Downloads, checks and installs the release; results arrive as signals, and one
+    // downloadDone ends every run. Ignored while a run is under way.
+    void downloadBinary();
+    bool isDownloading() const { return m_downloading; }
+
+    bool isInstalled() const { return m_installer.isInstalled(); }
+    QString exePath() const { return m_installer.exePath(); }
+    QString findExe(const QString& root) const { return m_installer.findExe(root); }
+    QString findExeIn(const QString& folder) const { return m_installer.findExeIn(folder); }
+    QString toolsDir() const { return m_installer.toolsDir(); }
+    QString assetName() const { return m_installer.assetName(); }
+
+    void setRanker(Ranker ranker) { m_ranker = std::move(ranker); }
+    void setWatchdogInterval(int ms);
+    void setTransferTimeout(int ms);
+
+signals:
+    // Something views show has changed (an installation, the program's state).
+    void changed();
+    void logLine(const QString& line);
+    void progress(qlonglong got, qlonglong total);
+    void downloadDone(bool ok, const QString& message);
+
+private:
+    void startTransfer(const QStringList& sources);
+    void installArchive(const QString& archivePath, bool removeArchive);
+    void endRun(bool ok, const QString& message);
+
+    TerracottaInstaller m_installer;
+    QNetworkAccessManager* m_network;
+    TerracottaTransfer* m_transfer;
+    Ranker m_ranker;
+    bool m_downloading = false;
+};
