@@ -1,7 +1,9 @@
 #include "online/Terracotta.h"
 
 #include "app/Config.h"
+#include "app/FileCheck.h"
 #include "download/MirrorProbe.h"
+#include "online/TerracottaControl.h"
 #include "online/TerracottaRelease.h"
 #include "online/TerracottaTransfer.h"
 
@@ -33,7 +35,7 @@ Terracotta& Terracotta::instance()
 
 Terracotta::Terracotta(const TerracottaInstaller& installer, QObject* parent)
     : QObject(parent), m_installer(installer), m_network(new QNetworkAccessManager(this)),
-      m_transfer(new TerracottaTransfer(m_network, this)),
+      m_transfer(new TerracottaTransfer(m_network, this)), m_control(new TerracottaControl(m_network, this)),
       m_ranker([](const QList<QUrl>& candidates) { return rankMirrors(candidates, kProbeTimeMs, kProbeBytes); })
 {
     m_transfer->setArchiveCheck([this](const QString& path) { return m_installer.archiveMatches(path); });
@@ -42,6 +44,8 @@ Terracotta::Terracotta(const TerracottaInstaller& installer, QObject* parent)
     connect(m_transfer, &TerracottaTransfer::succeeded, this,
             [this](const QString& archive) { installArchive(archive, true); });
     connect(m_transfer, &TerracottaTransfer::failed, this, [this](const QString& message) { endRun(false, message); });
+    connect(m_control, &TerracottaControl::logLine, this, &Terracotta::logLine);
+    connect(m_control, &TerracottaControl::changed, this, &Terracotta::changed);
 }
 
 Terracotta::~Terracotta() = default;
@@ -119,6 +123,68 @@ void Terracotta::installArchive(const QString& archivePath, bool removeArchive)
     emit logLine(QStringLiteral("陶瓦已安装：") + QDir::toNativeSeparators(exe));
     endRun(true, QStringLiteral("陶瓦 %1 已就绪").arg(version()));
     emit changed();
+}
+
+void Terracotta::start()
+{
+    if (m_control->isRunning()) {
+        emit logLine(QStringLiteral("陶瓦已在运行"));
+        return;
+    }
+    if (!isInstalled()) {
+        emit logLine(QStringLiteral("未找到陶瓦程序，请先点击「下载陶瓦」"));
+        emit changed();
+        return;
+    }
+    // Only the program as it was installed runs: a changed file is refused.
+    const QString exe = exePath();
+    const QString recorded = m_installer.recordedSha256();
+    if (recorded.isEmpty() || fileHashHex(exe, QCryptographicHash::Sha256) != recorded) {
+        emit logLine(QStringLiteral("陶瓦程序校验失败，请重新下载"));
+        emit changed();
+        return;
+    }
+    m_control->start(exe);
+}
+
+void Terracotta::stop()
+{
+    m_control->stop();
+}
+
+bool Terracotta::isRunning() const
+{
+    return m_control->isRunning();
+}
+
+void Terracotta::host(const QString& playerName)
+{
+    m_control->host(playerName);
+}
+
+void Terracotta::join(const QString& roomCode, const QString& playerName)
+{
+    m_control->join(roomCode, playerName);
+}
+
+void Terracotta::reset()
+{
+    m_control->reset();
+}
+
+int Terracotta::controlPort() const
+{
+    return m_control->controlPort();
+}
+
+const QJsonObject& Terracotta::state() const
+{
+    return m_control->state();
+}
+
+QString Terracotta::difficulty() const
+{
+    return m_control->difficulty();
 }
 
 void Terracotta::endRun(bool ok, const QString& message)

@@ -2,6 +2,7 @@
 
 #include "online/TerracottaInstaller.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QUrl>
@@ -9,11 +10,13 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class TerracottaControl;
 class TerracottaTransfer;
 
 // The launcher's side of the Terracotta helper program: downloads and
-// installs its pinned release on demand. One process-wide object of the GUI
-// thread; tests build their own over an installer of their choosing.
+// installs its pinned release on demand, runs the installed copy and follows
+// and commands it. One process-wide object of the GUI thread; tests build
+// their own over an installer of their choosing.
 class Terracotta : public QObject
 {
     Q_OBJECT
@@ -40,9 +43,26 @@ public:
     QString toolsDir() const { return m_installer.toolsDir(); }
     QString assetName() const { return m_installer.assetName(); }
 
+    // Starts the installed program, after checking it is still the copy that was installed.
+    void start();
+    // Asks the program to end, then ends it (1400 ms later politely, 1200 ms after that by force).
+    void stop();
+    bool isRunning() const;
+    // Commands; not sent while the control port is unknown (the log lines come all the same).
+    void host(const QString& playerName);
+    void join(const QString& roomCode, const QString& playerName);
+    void reset();
+    // The program's control port on 127.0.0.1; 0 while unknown.
+    int controlPort() const;
+    // The program's last accepted state answer.
+    const QJsonObject& state() const;
+    QString difficulty() const;
+
     void setRanker(Ranker ranker) { m_ranker = std::move(ranker); }
     void setWatchdogInterval(int ms);
     void setTransferTimeout(int ms);
+    // The control half: polls, time-outs and the shut-down delays.
+    TerracottaControl& control() { return *m_control; }
 
 signals:
     // Something views show has changed (an installation, the program's state).
@@ -59,6 +79,7 @@ private:
     TerracottaInstaller m_installer;
     QNetworkAccessManager* m_network;
     TerracottaTransfer* m_transfer;
+    TerracottaControl* m_control;
     Ranker m_ranker;
     bool m_downloading = false;
 };
