@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -506,6 +507,9 @@ void DownloadCenter::retryFailed()
 void DownloadCenter::cancelAll()
 {
     m_cancelled = true;
+    // A queue started on a worker thread registers through a posted call, and its transfers may
+    // already run: take those registrations in first so that no running queue is missed.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     QList<QPointer<DownloadQueue>> queues;
     for (const Group& group : qAsConst(m_groups)) {
         if (group.active && group.queue)

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -239,6 +240,18 @@ private slots:
         m_center->cancelAll();
         QVERIFY(a->isCancelled());
         QVERIFY(m_center->isCancelled());
+    }
+
+    // A worker that has just started its queue has posted the registration: a cancel that
+    // comes before the GUI thread ran it still stops the queue.
+    void cancelAllReachesAQueueStillBeingRegistered()
+    {
+        auto a = fakeQueue(QStringLiteral("A"), {10});
+        DownloadCenter* center = m_center.get();
+        DownloadQueue* queue = a.get();
+        std::thread([center, queue] { center->track(queue); }).join();
+        m_center->cancelAll();
+        QVERIFY(a->isCancelled());
     }
 
     void clearRecordsStartsOver()
