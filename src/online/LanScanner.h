@@ -48,6 +48,7 @@ public:
 
     // Tests aim elsewhere, prune faster and bring their own clock.
     void setPort(quint16 port) { m_port = port; }
+    quint16 port() const { return m_port; }
     void setPruneIntervalMs(int ms);
     void setClock(Clock clock) { m_clock = std::move(clock); }
 

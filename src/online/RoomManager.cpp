@@ -280,15 +280,14 @@ QByteArray RoomManager::punchToken() const
     return room::keyFor(m_code).left(kTokenBytes);
 }
 
-void RoomManager::onPeerFound(const QHostAddress& address, ushort port, const QHostAddress& lanAddress,
-                              ushort lanPort, const QString& role, const QString& name)
+void RoomManager::onPeerFound(const QHostAddress& address, ushort port, const QHostAddress& lanAddress, ushort lanPort,
+                              const QString& role, const QString& name)
 {
     Q_UNUSED(role)
     emit logLine(QStringLiteral("房间成员「%1」已就位").arg(name.isEmpty() ? QStringLiteral("对手") : name));
     if (m_role == 0)
         return;
-    const PeerCandidates found =
-        candidatesFor(address, port, lanAddress, lanPort, QNetworkInterface::allAddresses());
+    const PeerCandidates found = candidatesFor(address, port, lanAddress, lanPort, QNetworkInterface::allAddresses());
     if (found.isEmpty())
         return;
 

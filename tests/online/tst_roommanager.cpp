@@ -353,7 +353,8 @@ private slots:
         QTest::newRow("loopback, no LAN address") << "127.0.0.1" << 40000 << "" << 0 << "lan= internet=127.0.0.1:40000";
         QTest::newRow("loopback, foreign public LAN address")
             << "127.0.0.1" << 40000 << "45.1.0.9" << 40000 << "lan= internet=";
-        QTest::newRow("same endpoint twice") << "10.0.0.5" << 4000 << "10.0.0.5" << 4000 << "lan=10.0.0.5:4000 internet=";
+        QTest::newRow("same endpoint twice")
+            << "10.0.0.5" << 4000 << "10.0.0.5" << 4000 << "lan=10.0.0.5:4000 internet=";
     }
 
     void candidates()
