@@ -9,6 +9,7 @@
 #include "launch/HomePage.h"
 #include "online/RoomManager.h"
 #include "mods/ModGraphDialog.h"
+#include "mods/ModTranslateDialog.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
 #include "ui/kit/EdgeShadow.h"
@@ -732,6 +733,9 @@ void MainWindow::registerTools()
         // A skin applied to the current account shows at once on the home page's avatar.
         connect(dialog->page(), &SkinPage::skinApplied, m_homePage, &HomePage::refresh);
         return dialog;
+    });
+    toolTable::registerTool(QStringLiteral("translate"), [](QWidget* parent) {
+        return new ModTranslateDialog(Config::instance().gameDir + QStringLiteral("/mods"), parent);
     });
 }
 
