@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QThread>
 #include <QTime>
@@ -41,6 +42,22 @@ int toastKind(ModTranslateReport::Tone tone)
     }
     return ToastInfo;
 }
+
+// The list's transparent background would leave the check boxes with a black face and no frame (the
+// style derives both from the background); they are drawn as on the card's white instead.
+class JarItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->palette.setColor(QPalette::Base, Qt::white);
+        option->palette.setColor(QPalette::Window, Qt::white); // the frame is drawn a shade darker
+    }
+};
 
 } // namespace
 
@@ -105,6 +122,7 @@ ModTranslateDialog::ModTranslateDialog(const QString& modsDir, QWidget* parent)
     m_list->setStyleSheet(QStringLiteral("QListWidget{background:transparent;border:none;outline:none;}"
                                          "QListWidget::item{padding:5px;border-radius:6px;color:%1;}")
                               .arg(kItemText));
+    m_list->setItemDelegate(new JarItemDelegate(m_list));
     row->addWidget(m_list, 1);
 
     auto* column = new QVBoxLayout;
