@@ -81,6 +81,13 @@ public:
             Qt::QueuedConnection);
     }
 
+    // Deletes the relay once every report posted before this call has run; any thread. (A
+    // deleteLater from the worker could overtake them: a nested loop may run deferred deletes first.)
+    void retire()
+    {
+        QMetaObject::invokeMethod(this, [this] { deleteLater(); }, Qt::QueuedConnection);
+    }
+
     // The settings as the GUI thread holds them now; any thread.
     ModTranslateSettings currentSettings()
     {
@@ -240,7 +247,7 @@ void ModTranslateDialog::start()
         translateAndPack(
             job, [relay](const ModTranslateReport& report) { relay->post(report); },
             [relay] { return relay->currentSettings(); });
-        relay->deleteLater();
+        relay->retire();
     });
 }
 
