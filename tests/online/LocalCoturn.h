@@ -38,24 +38,38 @@ struct LocalCoturn
         process.waitForFinished();
     }
 
-    // Starts on 127.0.0.1 at a free port and waits until it answers a binding request.
+    // Starts on 127.0.0.1 at a free port and waits until it answers a binding request. The
+    // server also listens on TCP at that port, which another test running at the same time may
+    // hold: a server that ends at once is started again on another port.
     bool start(QString* error)
     {
-        port = freeUdpPort();
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("turnserver"), arguments(QStringLiteral("127.0.0.1"), port, dir.path()));
-        if (!process.waitForStarted()) {
-            *error = process.errorString();
-            return false;
+        for (int run = 0; run < 3; ++run) {
+            port = freeUdpPort();
+            process.start(QStringLiteral("turnserver"), arguments(QStringLiteral("127.0.0.1"), port, dir.path()));
+            if (!process.waitForStarted()) {
+                *error = process.errorString();
+                return false;
+            }
+            if (answers())
+                return true;
+            *error = QString::fromLocal8Bit(process.readAll());
+            if (process.state() != QProcess::NotRunning)
+                return false;
         }
+        return false;
+    }
+
+    // True once the server answers a binding request (about 10 s at most), false when it ends first.
+    bool answers()
+    {
         QUdpSocket probe;
         probe.bind(QHostAddress::LocalHost, 0);
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        for (int attempt = 0; attempt < 50 && process.state() != QProcess::NotRunning; ++attempt) {
             probe.writeDatagram(stun::bindingRequest(), QHostAddress::LocalHost, port);
             if (probe.waitForReadyRead(200) && probe.hasPendingDatagrams())
                 return true;
         }
-        *error = QString::fromLocal8Bit(process.readAll());
         return false;
     }
 
