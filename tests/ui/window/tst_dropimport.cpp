@@ -4,6 +4,7 @@
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "mods/ModGraphDialog.h"
+#include "mods/ModTranslateDialog.h"
 #include "ui/kit/ToolTable.h"
 #include "ui/window/DropImport.h"
 #include "ui/window/ImportDialog.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTimer>
 #include <QQuickWindow>
@@ -223,6 +225,12 @@ void DropImportTest::toolsOpenByName()
     QCOMPARE(window->findChildren<ModGraphDialog*>().size(), 1);
     QCOMPARE(window->findChild<ModGraphDialog*>()->nodes().size(), 1);
     QCOMPARE(window->findChild<ModGraphDialog*>()->nodes().first().id, QStringLiteral("sodium"));
+    // So does the translation tool.
+    window->openTool(QStringLiteral("translate"));
+    QCOMPARE(window->findChildren<ModTranslateDialog*>().size(), 1);
+    auto* jars = window->findChild<ModTranslateDialog*>()->findChild<QListWidget*>(QStringLiteral("translateJars"));
+    QCOMPARE(jars->count(), 1);
+    QCOMPARE(jars->item(0)->text(), QStringLiteral("sodium.jar"));
 
     ImportDialog* dialog = window->findChild<ImportDialog*>();
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
