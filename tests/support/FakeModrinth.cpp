@@ -238,7 +238,8 @@ void FakeModrinth::clearRequests()
 
 namespace {
 
-TestHttpServer::Route answerSearch(const FakeModrinth::State& state, const QList<QPair<QString, QString>>& params);
+TestHttpServer::Route answerSearch(const FakeModrinth::State& state, const QList<QPair<QString, QString>>& params,
+                                   int totalHits);
 
 } // namespace
 
@@ -256,7 +257,7 @@ void FakeModrinth::publish(const QString& path)
         if (state->plainFiles.contains(path)) {
             route.body = state->plainFiles.value(path);
         } else if (path == QLatin1String("/v2/search")) {
-            route = answerSearch(*state, params);
+            route = answerSearch(*state, params, fault.totalHits);
         } else if (path == QLatin1String("/v2/version_files")) {
             const QJsonObject body = QJsonDocument::fromJson(request.body).object();
             QStringList hashes;
@@ -324,13 +325,15 @@ void FakeModrinth::publish(const QString& path)
         if (fault.delayOnlyWith.isEmpty() || query.contains(fault.delayOnlyWith))
             route.stallMs = fault.delayMs;
         route.failFirst = fault.failFirst;
+        route.bytesPerSecond = fault.bytesPerSecond;
         return route;
     });
 }
 
 namespace {
 
-TestHttpServer::Route answerSearch(const FakeModrinth::State& state, const QList<QPair<QString, QString>>& params)
+TestHttpServer::Route answerSearch(const FakeModrinth::State& state, const QList<QPair<QString, QString>>& params,
+                                   int totalHits)
 {
     QString query, facetsText;
     int offset = 0, limit = 10;
@@ -381,6 +384,8 @@ TestHttpServer::Route answerSearch(const FakeModrinth::State& state, const QList
         }
         ++total;
     }
+    if (totalHits >= 0)
+        total = totalHits;
     return json(QJsonDocument(QJsonObject{{QStringLiteral("hits"), hits}, {QStringLiteral("total_hits"), total}}));
 }
 

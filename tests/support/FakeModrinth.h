@@ -81,6 +81,8 @@ public:
         int delayMs = 0;
         QString delayOnlyWith; // non-empty: delay only requests whose decoded query holds this text
         int failFirst = 0; // answer the first N requests of the path with 503
+        int bytesPerSecond = 0; // throttle the body (0: as fast as possible)
+        int totalHits = -1;     // search: announce this "total_hits" instead of the real count
     };
     struct Logged
     {
