@@ -9,6 +9,7 @@
 #include "ui/kit/SmoothBar.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/VokButton.h"
 #include "ui/kit/VokComboBox.h"
 
@@ -28,7 +29,6 @@
 namespace {
 
 const QString kIconColour = QStringLiteral("#47546B");
-const QString kLaterText = QStringLiteral("在下一步接入");
 
 struct TabSpec
 {
@@ -58,13 +58,6 @@ VokButton* ghostButton(const QString& text, int height, QWidget* parent)
     return button;
 }
 
-// A button whose neighbour is not in this build yet: shown, but not usable.
-void markLater(QWidget* widget)
-{
-    widget->setEnabled(false);
-    widget->setToolTip(kLaterText);
-}
-
 } // namespace
 
 ModsPage::ModsPage(QWidget* parent) : QWidget(parent)
@@ -73,6 +66,7 @@ ModsPage::ModsPage(QWidget* parent) : QWidget(parent)
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(400);
     connect(&m_debounce, &QTimer::timeout, this, &ModsPage::runSearch);
+    m_deleteConfirm = &ModsPage::confirmDelete;
     buildUi();
 
     ModManager* manager = ModManager::instance();
@@ -84,6 +78,8 @@ ModsPage::ModsPage(QWidget* parent) : QWidget(parent)
     connect(manager, &ModManager::installRefused, this, &ModsPage::onInstallRefused);
     connect(manager, &ModManager::modpackInstalled, this, &ModsPage::onModpackInstalled);
     connect(manager, &ModManager::iconReady, this, &ModsPage::onIconReady);
+    connect(manager, &ModManager::updateFound, this, &ModsPage::onUpdateFound);
+    connect(manager, &ModManager::updateCheckFinished, this, &ModsPage::onUpdateCheckFinished);
     refresh();
 }
 
@@ -108,7 +104,7 @@ void ModsPage::buildUi()
     warningLayout->addWidget(m_warningLabel, 1);
     m_fabricButton = new VokButton(QStringLiteral("安装 Fabric 并切换"), VokButton::Primary, m_warning);
     m_fabricButton->setFixedHeight(30);
-    markLater(m_fabricButton);
+    connect(m_fabricButton, &QPushButton::clicked, this, &ModsPage::installFabricAndSwitch);
     warningLayout->addWidget(m_fabricButton);
     m_warning->hide();
     layout->addWidget(m_warning);
@@ -155,7 +151,7 @@ QWidget* ModsPage::buildHeader()
     m_integrityButton = ghostButton(QStringLiteral("检测资源"), 32, header);
     m_integrityButton->setObjectName(QStringLiteral("modsIntegrity"));
     m_integrityButton->setIcon(makeIcon(LineIcon::Check, QColor(kIconColour), 15));
-    markLater(m_integrityButton);
+    connect(m_integrityButton, &QPushButton::clicked, this, &ModsPage::openIntegrityDialog);
     row->addWidget(m_integrityButton);
     return header;
 }
@@ -201,7 +197,6 @@ QWidget* ModsPage::buildToolbar()
         stripLayout->addWidget(tab);
         m_tabs.append(tab);
     }
-    markLater(m_tabs.at(modcenter::kInstalledTab));
     row->addWidget(strip);
 
     m_gameVersion = makeFilterCombo(QStringLiteral("modGameVer"), QStringLiteral("按游戏版本筛选"));
@@ -237,12 +232,10 @@ QWidget* ModsPage::buildToolbar()
     row->addStretch();
 
     m_graphButton = ghostButton(QStringLiteral("依赖图"), 34, toolbar);
-    m_graphButton->setToolTip(QStringLiteral("按前置关系排布已装模组，缺失依赖会标红"));
-    markLater(m_graphButton);
+    connect(m_graphButton, &QPushButton::clicked, this, [this] { openTool(QStringLiteral("graph")); });
     row->addWidget(m_graphButton);
     m_translateButton = ghostButton(QStringLiteral("汉化"), 34, toolbar);
-    m_translateButton->setToolTip(QStringLiteral("提取模组语言文件，生成中文资源包"));
-    markLater(m_translateButton);
+    connect(m_translateButton, &QPushButton::clicked, this, [this] { openTool(QStringLiteral("translate")); });
     row->addWidget(m_translateButton);
     m_folderButton = ghostButton(modcenter::folderButtonText(m_kind), 34, toolbar);
     m_folderButton->setIcon(makeIcon(LineIcon::Folder, QColor(kIconColour), 15));
@@ -290,6 +283,34 @@ QWidget* ModsPage::buildInstalledPage()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_localFilter = new QLineEdit(page);
+    m_localFilter->setObjectName(QStringLiteral("modSearchLocal"));
+    m_localFilter->setPlaceholderText(QStringLiteral("过滤已安装模组"));
+    m_localFilter->setFixedHeight(32);
+    m_localFilter->setClearButtonEnabled(true);
+    m_localFilter->setMaximumWidth(260);
+    connect(m_localFilter, &QLineEdit::textChanged, this, &ModsPage::rebuildInstalled);
+    row->addWidget(m_localFilter);
+    row->addWidget(makeTextLabel(QStringLiteral("全部启用"), 12, 63, QStringLiteral("#B9B9B9")));
+    m_enableAll = new ToggleSwitch(page);
+    m_enableAll->setObjectName(QStringLiteral("enableAll"));
+    m_enableAll->setToolTip(QStringLiteral("一键打开 / 关闭 mods 目录里的所有模组"));
+    connect(m_enableAll, &QAbstractButton::toggled, this, &ModsPage::onEnableAllToggled);
+    row->addWidget(m_enableAll);
+    row->addSpacing(6);
+    auto* check = ghostButton(QStringLiteral("检查更新"), 32, page);
+    check->setObjectName(QStringLiteral("checkUpdates"));
+    connect(check, &QPushButton::clicked, this, &ModsPage::startUpdateCheck);
+    row->addWidget(check);
+    row->addStretch();
+    layout->addLayout(row);
+
+    m_note = makeTextLabel(QString(), 11, 50, QStringLiteral("#8A8A8A"));
+    layout->addWidget(m_note);
+
     m_installedHost = new QWidget;
     m_installedList = new QVBoxLayout(m_installedHost);
     m_installedList->setContentsMargins(0, 0, 6, 0);
@@ -310,6 +331,9 @@ void ModsPage::refresh()
         m_loader->setCurrentIndex(qMax(0, m_loader->findData(config.lastLoader)));
     }
     m_filterHint->setText(filterSummary());
+    syncToolButtons();
+    updateVanillaWarning();
+    rebuildInstalled();
 
     if (m_searched && m_searchedVersion == config.lastVersion)
         return;
@@ -362,6 +386,7 @@ void ModsPage::setTab(int index)
             runSearch();
     } else {
         m_status->setText(QStringLiteral("已安装 %1 个模组").arg(ModManager::instance()->localMods().size()));
+        rebuildInstalled();
     }
 }
 

@@ -53,6 +53,12 @@ public:
                                              const QString& kind, const ModFilter& preset, PickedVersion* picked)>;
     // Replaces the version picker dialog (tests answer it).
     void setVersionPicker(VersionPicker picker) { m_versionPicker = std::move(picker); }
+    // Asks before a mod is deleted; text names the mod. True deletes.
+    using DeleteConfirm = std::function<bool(QWidget* parent, const QString& text)>;
+    void setDeleteConfirm(DeleteConfirm confirm) { m_deleteConfirm = std::move(confirm); }
+    // Offers Fabric for a vanilla version; true with *launchId set when the player may go on.
+    using FabricOffer = std::function<bool(QWidget* parent, const QString& versionId, QString* launchId)>;
+    void setFabricOffer(FabricOffer offer) { m_fabricOffer = std::move(offer); }
     // How long the search box waits after the last edit before searching (400 ms).
     void setSearchDelayMs(int ms) { m_debounce.setInterval(ms); }
 
@@ -69,6 +75,9 @@ public:
     QScrollArea* resultsScrollArea() const { return m_resultsScroll; }
     QTimer* searchTimer() { return &m_debounce; }
     SmoothBar* progressBar() const { return m_progress; }
+    QString noteText() const;
+    // The vanilla banner's text; empty while the banner is hidden.
+    QString warningText() const;
 
 signals:
     // The page changed the local mods folder.
@@ -103,6 +112,24 @@ private:
     void showBusyInstall();
 
     void openContentFolder();
+    // Enables the tool buttons whose dialogs are in this build.
+    void syncToolButtons();
+    void openTool(const QString& name);
+    void openIntegrityDialog();
+    // The delete confirmation box.
+    static bool confirmDelete(QWidget* parent, const QString& text);
+
+    void updateVanillaWarning();
+    void installFabricAndSwitch();
+    void rebuildInstalled();
+    QWidget* buildInstalledRow(const LocalMod& mod);
+    void syncEnableAll();
+    void onEnableAllToggled(bool on);
+    void startUpdateCheck();
+    void onUpdateFound(const QString& fileName, const QString& newestVersion);
+    void onUpdateCheckFinished(int checked, int updatable);
+    // The newest version known for a row's file, in either of its on and off names.
+    QString updateFor(const QString& fileName) const;
     // The version picker dialog, modal over parent.
     static bool runVersionPicker(QWidget* parent, const QString& projectId, const QString& title, const QString& kind,
                                  const ModFilter& preset, PickedVersion* picked);
@@ -120,6 +147,13 @@ private:
     QVBoxLayout* m_installedList = nullptr;
     QWidget* m_installedHost = nullptr;
     QScrollArea* m_installedScroll = nullptr;
+    ToggleSwitch* m_enableAll = nullptr;
+    bool m_enableAllGuard = false; // set while the page itself sets the switch
+    QLineEdit* m_localFilter = nullptr;
+    QLabel* m_note = nullptr;
+    // Newest version by local file name, from the last update check.
+    QHash<QString, QString> m_updates;
+    QString m_updatesDir; // the mods folder the update table is about
     SmoothBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_filterHint = nullptr;
@@ -139,6 +173,7 @@ private:
     QPointer<VokButton> m_pendingButton;
     int m_toastId = 0;
 
+    QList<LocalMod> m_localMods;
     QList<ModHit> m_results;
     QString m_resultsKind; // the kind of the search the results came from
     QString m_searchKind;  // the kind of the latest search started
@@ -155,6 +190,8 @@ private:
     QPointer<QWidget> m_moreBlock; // the "正在加载更多…" block below the cards
 
     VersionPicker m_versionPicker;
+    DeleteConfirm m_deleteConfirm;
+    FabricOffer m_fabricOffer;
 };
 
 // The placeholder icon of a card or row: the text's first letter on a rounded gradient tile.

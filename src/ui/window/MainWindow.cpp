@@ -10,6 +10,7 @@
 #include "online/RoomManager.h"
 #include "mods/ModGraphDialog.h"
 #include "mods/ModTranslateDialog.h"
+#include "mods/ModsPage.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
 #include "ui/kit/EdgeShadow.h"
@@ -213,12 +214,13 @@ void MainWindow::buildPages()
 {
     m_homePage = new HomePage(nullptr);
     m_versionsPage = new VersionsPage(nullptr);
+    m_modsPage = new ModsPage(nullptr);
     m_downloadPage = new DownloadPage(nullptr);
     m_filesPage = new FilesPage(nullptr);
     QWidget* pages[PageCount] = {
         m_homePage,
         m_versionsPage,
-        new PlaceholderPage(QStringLiteral("模组中心还没有加入此版本"), nullptr),
+        m_modsPage,
         m_downloadPage,
         new PlaceholderPage(QStringLiteral("联机还没有加入此版本"), nullptr),
         m_filesPage,
@@ -251,6 +253,7 @@ void MainWindow::wirePages()
         m_homePage->refresh();
         m_modsDirty = true;
     });
+    connect(m_modsPage, &ModsPage::modsChanged, m_homePage, &HomePage::refresh);
     connect(m_filesPage, &FilesPage::gameDirChanged, this, &MainWindow::onGameDirChanged);
     connect(&GameLauncher::instance(), &GameLauncher::crashed, this, &MainWindow::showCrashDialog);
     // With "close after launch" on, the launcher leaves once the game's window is up; the game
@@ -367,6 +370,12 @@ void MainWindow::refreshCurrentPage()
     case VersionsIndex:
         m_versionsPage->refresh();
         break;
+    case ModsIndex:
+        if (m_modsDirty) {
+            m_modsDirty = false;
+            m_modsPage->refresh();
+        }
+        break;
     case DownloadIndex:
         m_downloadPage->refresh();
         break;
@@ -452,6 +461,7 @@ void MainWindow::onGameDirChanged()
 {
     m_homePage->refresh();
     m_versionsPage->refresh();
+    m_modsPage->refresh();
     m_filesPage->refresh();
     showToast(this, QStringLiteral("游戏目录已切换"), ToastSuccess, 2800);
 }
@@ -468,6 +478,7 @@ void MainWindow::applySettings()
     m_titleBar->setPlayerName(Config::instance().playerName);
     m_homePage->refresh();
     m_versionsPage->refresh();
+    m_modsPage->refresh();
     QuickTheme::instance()->notifyChanged();
     layoutNavRail();
     styleNavRail();
@@ -833,10 +844,14 @@ void MainWindow::importDropped(const QStringList& paths)
     else
         msg::notice(this, QStringLiteral("拖拽导入"), summary, result.lines.join(QLatin1Char('\n')),
                     result.failed > 0 ? msg::Warning : msg::Info);
+    bool modsTouched = false;
     bool filesTouched = false;
-    for (const ImportItem& item : items)
+    for (const ImportItem& item : items) {
+        modsTouched = modsTouched || item.kind == ImportKind::Mod || item.kind == ImportKind::ShaderPack;
         filesTouched = filesTouched || item.kind == ImportKind::ResourcePack || item.kind == ImportKind::World;
-    // The mods page is not in this build; the files page lists resource packs and worlds.
+    }
+    if (modsTouched)
+        m_modsPage->refresh();
     if (filesTouched)
         m_filesPage->refresh();
 }

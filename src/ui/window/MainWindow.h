@@ -9,6 +9,7 @@ class CrashAnalysis;
 class DownloadPage;
 class FilesPage;
 class HomePage;
+class ModsPage;
 class MorePage;
 class SettingsPage;
 class EdgeHandle;
@@ -105,6 +106,7 @@ private:
     QList<NavButton*> m_navButtons;
     HomePage* m_homePage = nullptr;
     VersionsPage* m_versionsPage = nullptr;
+    ModsPage* m_modsPage = nullptr;
     DownloadPage* m_downloadPage = nullptr;
     FilesPage* m_filesPage = nullptr;
     SettingsPage* m_settingsPage = nullptr;

@@ -8,16 +8,20 @@
 #include "ui/kit/PageSwap.h"
 #include "ui/kit/TitleBar.h"
 #include "launch/HomePage.h"
+#include "mods/ModsPage.h"
 #include "online/RoomManager.h"
 #include "ui/window/FilesPage.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SettingsPage.h"
 #include "versions/VersionsPage.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QQuickWindow>
 #include <QtTest>
@@ -38,6 +42,8 @@ private slots:
     void switchesWithoutAnimation();
     void secondSwitchStartsFromTheFirstTarget();
     void ctrlFourShowsTheDownloadPage();
+    void ctrlThreeShowsTheModsPage();
+    void modsChangedRefreshesTheHomePage();
     void narrowWindowsUseTheLeftRail();
     void tabPositionFollowsTheSettings();
     void maximisingDropsTheMargin();
@@ -158,6 +164,39 @@ void MainWindowTest::ctrlFourShowsTheDownloadPage()
     QTest::keyClick(window.get(), Qt::Key_4, Qt::ControlModifier);
     QCOMPARE(window->currentPage(), 3);
     QVERIFY(window->findChild<NavButton*>(QStringLiteral("tab3"))->isChecked());
+}
+
+void MainWindowTest::ctrlThreeShowsTheModsPage()
+{
+    auto window = makeWindow();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(window->currentPage(), 2);
+    QVERIFY(window->findChild<NavButton*>(QStringLiteral("tab2"))->isChecked());
+    QVERIFY(window->m_pageStack->currentWidget()->isAncestorOf(window->m_modsPage));
+    QVERIFY(window->m_modsPage->isVisible());
+}
+
+void MainWindowTest::modsChangedRefreshesTheHomePage()
+{
+    // With a version to launch, the home page's status line counts the mods.
+    QTemporaryDir gameDir;
+    Config::instance().gameDir = gameDir.path();
+    Config::instance().lastVersion = QStringLiteral("1.20.1");
+    QVERIFY(QDir().mkpath(gameDir.filePath(QStringLiteral("versions/1.20.1"))));
+    QFile json(gameDir.filePath(QStringLiteral("versions/1.20.1/1.20.1.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"id":"1.20.1","type":"release"})");
+    json.close();
+    auto window = makeWindow();
+    QVERIFY(window->m_homePage->statusText().contains(QStringLiteral("0 个模组")));
+    QVERIFY(QDir().mkpath(gameDir.filePath(QStringLiteral("mods"))));
+    QFile jar(gameDir.filePath(QStringLiteral("mods/a.jar")));
+    QVERIFY(jar.open(QIODevice::WriteOnly));
+    jar.close();
+    emit window->m_modsPage->modsChanged();
+    QVERIFY(window->m_homePage->statusText().contains(QStringLiteral("1 个模组")));
 }
 
 void MainWindowTest::narrowWindowsUseTheLeftRail()
