@@ -1,5 +1,6 @@
 // The mod center: a page of search results served by the fake mod service (icons, letter tiles,
-// loader badges), and an install under way with its bar and toast (the file served slowly).
+// loader badges), an install under way with its bar and toast (the file served slowly), the
+// installed tab after an update check, and the banner of a vanilla version with mods.
 
 #include "FakeModrinth.h"
 #include "PageView.h"
@@ -235,6 +236,73 @@ bool shootInstalling(const QString& gameDir, const QDir& out)
     return ok;
 }
 
+// The installed tab after an update check: five mods, one switched off, one with a newer version.
+bool shootInstalled(const QString& gameDir, const QDir& out)
+{
+    TestHttpServer server;
+    FakeModrinth fake(server);
+    fake.apply();
+    pointSettings(gameDir, QStringLiteral("fabric"));
+    FakeModrinth::Project sodium;
+    sodium.id = sodium.slug = QStringLiteral("sodium");
+    sodium.title = QStringLiteral("Sodium");
+    fake.addProject(sodium);
+    for (const QString& number : {QStringLiteral("0.5.8"), QStringLiteral("0.5.3")}) {
+        FakeModrinth::Version version;
+        version.id = QStringLiteral("sodium-") + number;
+        version.projectId = sodium.id;
+        version.number = number;
+        version.gameVersions = QStringList{QStringLiteral("1.20.1")};
+        version.loaders = QStringList{QStringLiteral("fabric")};
+        version.date = number == QLatin1String("0.5.8") ? QStringLiteral("2024-03-01T00:00:00Z")
+                                                         : QStringLiteral("2023-11-01T00:00:00Z");
+        version.files = {{QStringLiteral("sodium-fabric-%1.jar").arg(number), ("sodium " + number).toUtf8(), true}};
+        fake.addVersion(version);
+    }
+    const QString mods = gameDir + QStringLiteral("/mods/");
+    bool ok = pageview::writeFile(mods + QStringLiteral("sodium-fabric-0.5.3.jar"), "sodium 0.5.3")
+              && pageview::writeFile(mods + QStringLiteral("fabric-api-0.92.0.jar"), QByteArray(2200 * 1024, 'f'))
+              && pageview::writeFile(mods + QStringLiteral("lithium-fabric-0.11.2.jar"), QByteArray(640 * 1024, 'l'))
+              && pageview::writeFile(mods + QStringLiteral("journeymap-1.20.1-5.9.18.jar.disabled"),
+                                     QByteArray(5300 * 1024, 'j'))
+              && pageview::writeFile(mods + QStringLiteral("modmenu-7.2.2.jar"), QByteArray(410 * 1024, 'm'));
+    ModsPage page(nullptr);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(kPageSize);
+    page.show();
+    ok = pageview::waitFor([&] { return !page.isLoading(); }, 20000) && ok;
+    page.setTab(5);
+    auto* check = page.findChild<VokButton*>(QStringLiteral("checkUpdates"));
+    if (!ok || !check)
+        return false;
+    check->click();
+    ok = pageview::waitFor([&] { return page.noteText().startsWith(QStringLiteral("检查完成")); }, 20000)
+         && pageview::shoot(&page, kPageSize, out, QStringLiteral("mods_installed.png"));
+    QThreadPool::globalInstance()->waitForDone(30000);
+    return ok;
+}
+
+// A vanilla version chosen with mods in the folder: the banner above the toolbar.
+bool shootBanner(const QString& gameDir, const QDir& out)
+{
+    TestHttpServer server;
+    FakeModrinth fake(server);
+    fake.apply();
+    fillService(fake, false);
+    pointSettings(gameDir, QString());
+    Config::instance().lastVersion = QStringLiteral("1.20.1");
+    const QString mods = gameDir + QStringLiteral("/mods/");
+    if (!pageview::writeFile(mods + QStringLiteral("sodium-fabric-0.5.3.jar"), "sodium")
+        || !pageview::writeFile(mods + QStringLiteral("lithium-fabric-0.11.2.jar"), "lithium")
+        || !pageview::writeFile(mods + QStringLiteral("modmenu-7.2.2.jar.disabled"), "modmenu"))
+        return false;
+    ModsPage page(nullptr);
+    const bool ok = pageview::waitFor([&] { return !page.isLoading() && !page.results().isEmpty(); }, 20000)
+                    && pageview::shoot(&page, kPageSize, out, QStringLiteral("mods_banner.png"), 900);
+    QThreadPool::globalInstance()->waitForDone(30000);
+    return ok;
+}
+
 bool renderModsSet(const QDir& out)
 {
     const QString base = pageview::gameDir();
@@ -244,6 +312,8 @@ bool renderModsSet(const QDir& out)
     const QString savedLoader = config.lastLoader;
     bool ok = shootSearch(base + "/mods-search", out);
     ok = shootInstalling(base + "/mods-installing", out) && ok;
+    ok = shootInstalled(base + "/mods-installed", out) && ok;
+    ok = shootBanner(base + "/mods-banner", out) && ok;
     Endpoints::reset();
     Config::instance().gameDir = savedGameDir;
     Config::instance().lastVersion = savedVersion;
