@@ -40,6 +40,13 @@ int toastKindOf(modcenter::InstallResult result)
 
 } // namespace
 
+void ModsPage::setVersionPicker(VersionPicker picker)
+{
+    m_versionPicker = std::move(picker);
+    if (!m_results.isEmpty())
+        rebuildResults();
+}
+
 void ModsPage::openInstallDialog(const ModHit& hit, const QString& kind, VokButton* button)
 {
     ModManager* manager = ModManager::instance();
