@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/FileCheck.h"
 #include "app/GameVersion.h"
+#include "mods/FabricOffer.h"
 #include "mods/ModCenterRules.h"
 #include "mods/ModManager.h"
 #include "ui/kit/LineIcon.h"
@@ -66,7 +67,9 @@ ModsPage::ModsPage(QWidget* parent) : QWidget(parent)
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(400);
     connect(&m_debounce, &QTimer::timeout, this, &ModsPage::runSearch);
+    m_versionPicker = &ModsPage::runVersionPicker;
     m_deleteConfirm = &ModsPage::confirmDelete;
+    m_fabricOffer = &offerFabricForVanilla;
     buildUi();
 
     ModManager* manager = ModManager::instance();

@@ -51,8 +51,8 @@ public:
     // Asks which version of a project to install; false when the player cancelled.
     using VersionPicker = std::function<bool(QWidget* parent, const QString& projectId, const QString& title,
                                              const QString& kind, const ModFilter& preset, PickedVersion* picked)>;
-    // Replaces the version picker dialog (tests answer it); the cards follow at once.
-    void setVersionPicker(VersionPicker picker);
+    // Replaces the version picker dialog (tests answer it).
+    void setVersionPicker(VersionPicker picker) { m_versionPicker = std::move(picker); }
     // Asks before a mod is deleted; text names the mod. True deletes.
     using DeleteConfirm = std::function<bool(QWidget* parent, const QString& text)>;
     void setDeleteConfirm(DeleteConfirm confirm) { m_deleteConfirm = std::move(confirm); }

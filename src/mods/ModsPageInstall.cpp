@@ -6,6 +6,7 @@
 #include "app/Format.h"
 #include "app/GameVersion.h"
 #include "mods/ModCenterRules.h"
+#include "mods/ModInstallDialog.h"
 #include "mods/ModManager.h"
 #include "ui/kit/SmoothBar.h"
 #include "ui/kit/Toast.h"
@@ -40,11 +41,15 @@ int toastKindOf(modcenter::InstallResult result)
 
 } // namespace
 
-void ModsPage::setVersionPicker(VersionPicker picker)
+bool ModsPage::runVersionPicker(QWidget* parent, const QString& projectId, const QString& title, const QString& kind,
+                                const ModFilter& preset, PickedVersion* picked)
 {
-    m_versionPicker = std::move(picker);
-    if (!m_results.isEmpty())
-        rebuildResults();
+    ModInstallDialog dialog(parent, projectId, title, kind, preset.gameVersion, preset.loader);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    picked->versionId = dialog.selectedVersionId();
+    picked->filter = dialog.filter();
+    return true;
 }
 
 void ModsPage::openInstallDialog(const ModHit& hit, const QString& kind, VokButton* button)

@@ -74,8 +74,6 @@ void ModsPage::syncToolButtons()
         tool.button->setEnabled(available);
         tool.button->setToolTip(available ? tool.toolTip : tool.missing);
     }
-    m_fabricButton->setEnabled(bool(m_fabricOffer));
-    m_fabricButton->setToolTip(m_fabricOffer ? QString() : QStringLiteral("Fabric 安装还没有加入此版本"));
 }
 
 void ModsPage::openTool(const QString& name)

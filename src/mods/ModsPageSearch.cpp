@@ -257,10 +257,6 @@ QWidget* ModsPage::buildCard(const ModHit& hit, const QString& kind)
     install->setFixedSize(66, 28);
     install->setStyleSheet(
         QStringLiteral("QPushButton{padding:0px;font-size:12px;border:0px;background:transparent;}"));
-    if (!m_versionPicker) {
-        install->setEnabled(false);
-        install->setToolTip(QStringLiteral("选择模组版本的窗口还没有加入此版本"));
-    }
     connect(install, &QPushButton::clicked, this,
             [this, hit, kind, install] { openInstallDialog(hit, kind, install); });
     bottom->addWidget(install);
