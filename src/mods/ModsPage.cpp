@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -84,6 +85,8 @@ ModsPage::ModsPage(QWidget* parent) : QWidget(parent)
     connect(manager, &ModManager::updateFound, this, &ModsPage::onUpdateFound);
     connect(manager, &ModManager::updateCheckFinished, this, &ModsPage::onUpdateCheckFinished);
     refresh();
+    // The main window registers its tools once its pages are built: look again on the next turn.
+    QTimer::singleShot(0, this, &ModsPage::syncToolButtons);
 }
 
 void ModsPage::buildUi()

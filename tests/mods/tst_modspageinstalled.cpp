@@ -9,8 +9,10 @@
 #include "mods/ModsPage.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/ToggleSwitch.h"
+#include "ui/kit/ToolTable.h"
 #include "ui/kit/VokButton.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -294,6 +296,37 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(page.statusText(), QStringLiteral("已切换到 1.20.4-fabric-0.16.0，模组会被加载"));
         QCOMPARE(page.warningText(), QString());
+    }
+
+    void toolButtons()
+    {
+        // The window registers its tools after building its pages; "translate" stays out of this build.
+        ModsPage page(nullptr);
+        QPointer<QWidget> opened;
+        toolTable::registerTool(QStringLiteral("graph"), [&opened](QWidget* parent) {
+            opened = new QDialog(parent);
+            return opened.data();
+        });
+        VokButton* graph = nullptr;
+        VokButton* translate = nullptr;
+        for (VokButton* button : page.findChildren<VokButton*>()) {
+            if (button->text() == QStringLiteral("依赖图"))
+                graph = button;
+            else if (button->text() == QStringLiteral("汉化"))
+                translate = button;
+        }
+        QTRY_VERIFY(graph->isEnabled());
+        QCOMPARE(graph->toolTip(), QStringLiteral("按前置关系排布已装模组，缺失依赖会标红"));
+        QVERIFY(!translate->isEnabled());
+        QCOMPARE(translate->toolTip(), QStringLiteral("模组汉化还没有加入此版本"));
+
+        graph->click();
+        QVERIFY(opened);
+        QVERIFY(opened->isVisible());
+        QVERIFY(!opened->parent());
+        QVERIFY(opened->testAttribute(Qt::WA_DeleteOnClose));
+        opened->close();
+        QTRY_VERIFY(!opened);
     }
 
     void updateCheck_data()
