@@ -1,4 +1,4 @@
-#include "ArchiveBuilder.h"
+#include "FakeTerracottaRig.h"
 #include "FileMode.h"
 
 #include "app/HostPlatform.h"
@@ -7,7 +7,6 @@
 #include "online/TerracottaInstaller.h"
 #include "online/TerracottaState.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,11 +19,6 @@
 #include <memory>
 
 namespace {
-
-QString sha256(const QByteArray& data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
 
 QStringList texts(const QSignalSpy& spy)
 {
@@ -48,7 +42,6 @@ class TerracottaControlTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,40 +66,25 @@ private slots:
     void programIgnoringTermIsKilled();
 
 private:
-    // Writes the scenario the next start of the fake program follows.
-    void setScenario(QJsonObject scenario);
+    void setScenario(const QJsonObject& scenario) { m_rig->setScenario(scenario); }
     // Starts the program and waits for its control port.
     bool startAndAttach();
-    QStringList recorded(const QByteArray& prefix) const;
+    QStringList recorded(const QByteArray& prefix) const { return m_rig->recorded(prefix); }
     // Waits until the fake has answered "/state" at least count times.
     bool waitForStateRequests(int count);
 
-    QByteArray m_package;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeTerracottaRig> m_rig;
     std::unique_ptr<Terracotta> m_tc;
-    QString m_scenarioPath;
-    QString m_recordPath;
 };
-
-void TerracottaControlTest::initTestCase()
-{
-    QFile program(QStringLiteral(FAKE_TERRACOTTA_PATH));
-    QVERIFY(program.open(QIODevice::ReadOnly));
-    TarBuilder tar;
-    tar.directory("terracotta-0.4.2/").file("terracotta-0.4.2/terracotta", program.readAll(), 0755);
-    m_package = gzipBytes(tar.image());
-}
 
 void TerracottaControlTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    const QString tools = m_dir->filePath("tools");
-    const TerracottaInstaller installer(tools, HostPlatform::forLinux(), sha256(m_package));
+    m_rig = std::make_unique<FakeTerracottaRig>(m_dir->path());
+    const TerracottaInstaller installer(m_dir->filePath("tools"), HostPlatform::forLinux(), m_rig->packageSha256());
     const QString archive = m_dir->filePath("pkg.tar.gz");
-    QFile file(archive);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(m_package);
-    file.close();
+    QVERIFY(m_rig->writePackage(archive));
     QString exe;
     QString error;
     QVERIFY2(installer.install(archive, &exe, &error), qPrintable(error));
@@ -117,10 +95,6 @@ void TerracottaControlTest::init()
     control.setStateInterval(40);
     control.setStopGrace(50);
     control.setTerminateWait(500);
-    m_scenarioPath = m_dir->filePath("scenario.json");
-    m_recordPath = m_dir->filePath("record.txt");
-    qputenv("FAKE_TERRACOTTA_SCENARIO", QFile::encodeName(m_scenarioPath));
-    setScenario({});
 }
 
 void TerracottaControlTest::cleanup()
@@ -134,31 +108,10 @@ void TerracottaControlTest::cleanup()
     m_tc.reset();
 }
 
-void TerracottaControlTest::setScenario(QJsonObject scenario)
-{
-    scenario.insert("record", m_recordPath);
-    QFile file(m_scenarioPath);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(scenario).toJson());
-}
-
 bool TerracottaControlTest::startAndAttach()
 {
     m_tc->start();
     return QTest::qWaitFor([this] { return m_tc->controlPort() > 0; }, 10000);
-}
-
-QStringList TerracottaControlTest::recorded(const QByteArray& prefix) const
-{
-    QFile file(m_recordPath);
-    QStringList lines;
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            lines << QString::fromUtf8(line);
-    }
-    return lines;
 }
 
 bool TerracottaControlTest::waitForStateRequests(int count)
@@ -375,7 +328,7 @@ void TerracottaControlTest::startNeedsTheInstalledProgram()
     QCOMPARE(texts(lines).last(), QStringLiteral("陶瓦已在运行"));
     QCOMPARE(recorded("argv ").size(), 1);
 
-    const TerracottaInstaller empty(m_dir->filePath("empty-tools"), HostPlatform::forLinux(), sha256(m_package));
+    const TerracottaInstaller empty(m_dir->filePath("empty-tools"), HostPlatform::forLinux(), m_rig->packageSha256());
     Terracotta missing(empty);
     QSignalSpy missingLines(&missing, &Terracotta::logLine);
     QSignalSpy missingChanged(&missing, &Terracotta::changed);
