@@ -5,7 +5,7 @@
 #include "online/Terracotta.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/SmoothBar.h"
-#include "ui/kit/TextLabel.h"
+#include "ui/kit/TextStyle.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Toast.h"
 #include "ui/kit/VokButton.h"
@@ -29,26 +29,30 @@ const QString kErrorColour = QStringLiteral("#C9736B");
 const QString kHintColour = QStringLiteral("#8A8A8A");
 const QString kJoinHint = QStringLiteral("加入成功后，陶瓦也会在游戏「多人游戏」列表里广播这个房间");
 
-// Labels that may show text from outside (room codes, names, addresses, messages) never read it as markup.
-QLabel* plainLabel(const QString& text, int pointSize, int weight, const QString& colour, bool wrap = false)
+// Every label is plain text: room codes, names, addresses and messages come from outside. The
+// application style sheet gives all widgets one size, so each label carries its own in its sheet.
+QLabel* label(const QString& text, int pointSize, int weight, const QString& colour, bool wrap = false)
 {
-    QLabel* label = makeTextLabel(text, pointSize, weight, colour);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = styledLabel(text, pointSize, weight, theme::mapTextColor(colour), nullptr);
     label->setWordWrap(wrap);
     return label;
 }
 
 void setLabelColour(QLabel* label, const QString& colour)
 {
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::mapTextColor(colour)));
+    recolour(label, theme::mapTextColor(colour));
 }
 
-QFont monoFont(int pointSize, int weight, double letterSpacing)
+// Monospace, bold, with letter spacing (kept from the font: the sheet names no spacing); an empty
+// colour leaves the widget's own (a field's text and placeholder colours).
+void setMonoStyle(QWidget* widget, int pointSize, double letterSpacing, const QString& colour = QString())
 {
-    QFont font(theme::monoFamily(), pointSize, weight);
+    QFont font(theme::monoFamily(), pointSize, 75);
     font.setHintingPreference(QFont::PreferVerticalHinting);
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    return font;
+    widget->setFont(font);
+    widget->setStyleSheet(monoStyle(pointSize) + QStringLiteral("font-weight:700;") +
+                          (colour.isEmpty() ? QString() : QStringLiteral("color:%1;").arg(colour)));
 }
 
 VokButton* button(const QString& text, int kind, int width, int height, QWidget* parent)
@@ -103,13 +107,13 @@ QWidget* TerracottaView::buildStatusCard()
     top->addWidget(m_dot);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_stateLabel = makeTextLabel(QStringLiteral("陶瓦未启动"), 15, 75, QStringLiteral("#E8E8E8"));
-    m_detailLabel = plainLabel(QStringLiteral("基于 EasyTier 组网，房主不需要公网 IP；双方各跑一份陶瓦即可互联"), 11, 50,
+    m_stateLabel = label(QStringLiteral("陶瓦未启动"), 15, 75, QStringLiteral("#E8E8E8"));
+    m_detailLabel = label(QStringLiteral("基于 EasyTier 组网，房主不需要公网 IP；双方各跑一份陶瓦即可互联"), 11, 50,
                                kHintColour, true);
     texts->addWidget(m_stateLabel);
     texts->addWidget(m_detailLabel);
     top->addLayout(texts, 1);
-    m_versionLabel = makeTextLabel(QString(), 10, 50, QStringLiteral("#6E6E6E"));
+    m_versionLabel = label(QString(), 10, 50, QStringLiteral("#6E6E6E"));
     top->addWidget(m_versionLabel);
     m_downloadButton = button(QStringLiteral("下载陶瓦"), VokButton::Secondary, 104, 32, card);
     m_downloadButton->setObjectName(QStringLiteral("tcDownload"));
@@ -126,7 +130,7 @@ QWidget* TerracottaView::buildStatusCard()
     m_bar->setFixedHeight(6);
     m_bar->setTextVisible(false);
     m_bar->hide();
-    m_progressLabel = makeTextLabel(QString(), 10, 50, kHintColour);
+    m_progressLabel = label(QString(), 10, 50, kHintColour);
     m_progressLabel->hide();
     progressRow->addWidget(m_bar, 1);
     progressRow->addWidget(m_progressLabel);
@@ -142,16 +146,16 @@ QWidget* TerracottaView::buildCreateCard()
     auto* card = new Card(this);
     card->setMinimumHeight(196);
     QVBoxLayout* column = cardColumn(card, 20, 15, 20, 15, 9);
-    column->addWidget(makeTextLabel(QStringLiteral("创建房间"), 14, 75, QStringLiteral("#FFFFFF")));
+    column->addWidget(label(QStringLiteral("创建房间"), 14, 75, QStringLiteral("#FFFFFF")));
 
     m_createForm = new QWidget(card);
     auto* form = new QVBoxLayout(m_createForm);
     form->setContentsMargins(0, 2, 0, 0);
     form->setSpacing(9);
-    form->addWidget(plainLabel(QStringLiteral("先在游戏里 ESC → 对局域网开放，再回到这里建房"), 11, 50, kHintColour, true));
+    form->addWidget(label(QStringLiteral("先在游戏里 ESC → 对局域网开放，再回到这里建房"), 11, 50, kHintColour, true));
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    nameRow->addWidget(makeTextLabel(QStringLiteral("玩家名"), 12, 50, QStringLiteral("#B9B9B9")));
+    nameRow->addWidget(label(QStringLiteral("玩家名"), 12, 50, QStringLiteral("#B9B9B9")));
     m_nameField = new QLineEdit(m_createForm);
     m_nameField->setObjectName(QStringLiteral("tcName"));
     m_nameField->setFixedHeight(32);
@@ -170,9 +174,9 @@ QWidget* TerracottaView::buildCreateCard()
     auto* panel = new QVBoxLayout(m_roomPanel);
     panel->setContentsMargins(0, 2, 0, 0);
     panel->setSpacing(7);
-    panel->addWidget(makeTextLabel(QStringLiteral("房间码"), 11, 50, kHintColour));
-    m_codeLabel = plainLabel(QStringLiteral("生成中…"), 20, 75, QStringLiteral("#6E7375"));
-    m_codeLabel->setFont(monoFont(20, 75, 1.4));
+    panel->addWidget(label(QStringLiteral("房间码"), 11, 50, kHintColour));
+    m_codeLabel = label(QStringLiteral("生成中…"), 20, 75, QStringLiteral("#6E7375"));
+    setMonoStyle(m_codeLabel, 20, 1.4, theme::mapTextColor(QStringLiteral("#6E7375")));
     m_codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     panel->addWidget(m_codeLabel);
     auto* actions = new QHBoxLayout;
@@ -183,13 +187,13 @@ QWidget* TerracottaView::buildCreateCard()
     actions->addWidget(closeButton);
     actions->addStretch();
     panel->addLayout(actions);
-    m_membersLabel = plainLabel(QString(), 11, 50, QStringLiteral("#9E9E9E"), true);
+    m_membersLabel = label(QString(), 11, 50, QStringLiteral("#9E9E9E"), true);
     panel->addWidget(m_membersLabel);
     m_roomPanel->hide();
     column->addWidget(m_roomPanel);
 
     column->addStretch();
-    column->addWidget(plainLabel(QStringLiteral("陶瓦会在本地虚拟网里把房主的游戏端口暴露出来，朋友用房间码即可加入"), 11,
+    column->addWidget(label(QStringLiteral("陶瓦会在本地虚拟网里把房主的游戏端口暴露出来，朋友用房间码即可加入"), 11,
                                  50, QStringLiteral("#7C7C7C"), true));
 
     connect(m_hostButton, &VokButton::clicked, this, &TerracottaView::hostRoom);
@@ -203,14 +207,14 @@ QWidget* TerracottaView::buildJoinCard()
     auto* card = new Card(this);
     card->setMinimumHeight(196);
     QVBoxLayout* column = cardColumn(card, 20, 15, 20, 15, 9);
-    column->addWidget(makeTextLabel(QStringLiteral("加入房间"), 14, 75, QStringLiteral("#FFFFFF")));
-    column->addWidget(makeTextLabel(QStringLiteral("粘贴房主分享的陶瓦房间码"), 11, 50, kHintColour));
+    column->addWidget(label(QStringLiteral("加入房间"), 14, 75, QStringLiteral("#FFFFFF")));
+    column->addWidget(label(QStringLiteral("粘贴房主分享的陶瓦房间码"), 11, 50, kHintColour));
 
     m_codeField = new QLineEdit(card);
     m_codeField->setObjectName(QStringLiteral("tcJoinCode"));
     m_codeField->setFixedHeight(44);
     m_codeField->setAlignment(Qt::AlignCenter);
-    m_codeField->setFont(monoFont(15, 75, 2));
+    setMonoStyle(m_codeField, 15, 2);
     m_codeField->setPlaceholderText(QStringLiteral("U/XXXX-XXXX-XXXX-XXXX"));
     m_codeField->setMaxLength(24);
     column->addWidget(m_codeField);
@@ -225,9 +229,9 @@ QWidget* TerracottaView::buildJoinCard()
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 4, 8, 4);
     stripRow->setSpacing(10);
-    stripRow->addWidget(makeTextLabel(QStringLiteral("游戏内直接连接"), 11, 50, QStringLiteral("#9E9E9E")));
-    m_addressLabel = plainLabel(QStringLiteral("127.0.0.1:25565"), 12, 75, QStringLiteral("#FFFFFF"));
-    m_addressLabel->setFont(monoFont(12, 75, 0));
+    stripRow->addWidget(label(QStringLiteral("游戏内直接连接"), 11, 50, QStringLiteral("#9E9E9E")));
+    m_addressLabel = label(QStringLiteral("127.0.0.1:25565"), 12, 75, QStringLiteral("#FFFFFF"));
+    setMonoStyle(m_addressLabel, 12, 0, theme::mapTextColor(QStringLiteral("#FFFFFF")));
     stripRow->addWidget(m_addressLabel);
     stripRow->addStretch();
     auto* copyAddress = button(QStringLiteral("复制"), VokButton::Ghost, 52, 24, strip);
@@ -236,7 +240,7 @@ QWidget* TerracottaView::buildJoinCard()
     m_addressStrip->hide();
     column->addWidget(m_addressStrip);
 
-    m_joinHint = plainLabel(kJoinHint, 11, 50, QStringLiteral("#7C7C7C"), true);
+    m_joinHint = label(kJoinHint, 11, 50, QStringLiteral("#7C7C7C"), true);
     column->addWidget(m_joinHint);
     column->addStretch();
 
@@ -251,7 +255,7 @@ QWidget* TerracottaView::buildLogCard()
     auto* card = new Card(this);
     QVBoxLayout* column = cardColumn(card, 16, 12, 16, 14, 8);
     auto* head = new QHBoxLayout;
-    head->addWidget(makeTextLabel(QStringLiteral("运行日志"), 13, 75, QStringLiteral("#FFFFFF")));
+    head->addWidget(label(QStringLiteral("运行日志"), 13, 75, QStringLiteral("#FFFFFF")));
     head->addStretch();
     auto* clear = button(QStringLiteral("清空"), VokButton::Ghost, 56, 24, card);
     head->addWidget(clear);
@@ -264,7 +268,7 @@ QWidget* TerracottaView::buildLogCard()
     m_log->setMaximumBlockCount(kLogLines);
     m_log->setPlaceholderText(QStringLiteral("启动陶瓦后，这里会显示组网过程与房间状态"));
     m_log->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;border-radius:6px;"
-                                        "padding:7px 9px;}")
+                                        "padding:7px 9px;font-size:11pt;}")
                              .arg(QStringLiteral("#F8FBFF"), QStringLiteral("#5A677D"), QStringLiteral("#C9D5E8")));
     column->addWidget(m_log, 1);
     connect(clear, &VokButton::clicked, m_log, &QPlainTextEdit::clear);
@@ -297,7 +301,7 @@ void TerracottaView::updateView()
     m_roomPanel->setVisible(view.hosting);
     if (view.hosting) {
         m_codeLabel->setText(view.roomText);
-        setLabelColour(m_codeLabel, view.roomColour);
+        setMonoStyle(m_codeLabel, 20, 1.4, theme::mapTextColor(view.roomColour));
         m_membersLabel->setText(view.membersText);
     }
     m_hostButton->setEnabled(view.commandsEnabled);

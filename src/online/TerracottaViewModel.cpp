@@ -190,6 +190,7 @@ void ProgressText::reset(int lastPercent)
     m_lastGot = 0;
     m_lastTimeMs = -1;
     m_lastPercent = lastPercent;
+    m_speed.clear();
 }
 
 QString ProgressText::report(qint64 got, qint64 total, qint64 nowMs)
@@ -201,16 +202,18 @@ QString ProgressText::report(qint64 got, qint64 total, qint64 nowMs)
         m_lastGot = got;
         m_lastTimeMs = nowMs;
     } else if (nowMs - m_lastTimeMs >= 600) {
-        const qint64 speed = (got - m_lastGot) * 1000 / (nowMs - m_lastTimeMs);
+        m_speed = formatBytes((got - m_lastGot) * 1000 / (nowMs - m_lastTimeMs));
         m_lastGot = got;
         m_lastTimeMs = nowMs;
         m_lastPercent = percent;
-        return QStringLiteral("%1%  ·  %2/s").arg(percent).arg(formatBytes(speed));
+        return QStringLiteral("%1%  ·  %2/s").arg(percent).arg(m_speed);
     }
     if (percent == m_lastPercent)
         return QString();
     m_lastPercent = percent;
-    return QStringLiteral("%1%").arg(percent);
+    // A fast download moves the percent many times between two measurements: the speed stays.
+    return m_speed.isEmpty() ? QStringLiteral("%1%").arg(percent)
+                             : QStringLiteral("%1%  ·  %2/s").arg(percent).arg(m_speed);
 }
 
 } // namespace terracottaview

@@ -50,8 +50,9 @@ QString joinCode(const QString& typed);
 // port from 1 to 65535, ":25565" appended to a bare host; empty for anything else.
 QString gameAddress(const QString& url);
 
-// The progress label of a download: "%1%" from the first report, "%1%  ·  %2/s" with the speed
-// once 600 ms or more have passed since the speed was last measured.
+// The progress label of a download: "%1%" from the first report, "%1%  ·  %2/s" once 600 ms or
+// more have passed since the first one; the speed is measured again every 600 ms and stays on the
+// label while the percent moves on in between.
 class ProgressText
 {
 public:
@@ -64,6 +65,7 @@ private:
     qint64 m_lastGot = 0;
     qint64 m_lastTimeMs = -1; // -1: no report yet
     int m_lastPercent = -1;
+    QString m_speed; // the last measured speed, "2.0 MB"; empty before the first measurement
 };
 
 } // namespace terracottaview

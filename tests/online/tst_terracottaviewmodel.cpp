@@ -205,8 +205,13 @@ void TerracottaViewModelTest::progressLabel()
     QCOMPARE(text.report(total / 5, total, 1599), QStringLiteral("20%"));
     QCOMPARE(text.report(total * 3 / 10, total, 1600), QStringLiteral("30%  ·  3.3 MB/s"));
     QCOMPARE(text.report(total * 3 / 10 + 1, total, 1700), QString());
+    // The percent moves on between two measurements; the last speed stays on the label.
+    QCOMPARE(text.report(total * 4 / 10, total, 1800), QStringLiteral("40%  ·  3.3 MB/s"));
     QCOMPARE(text.report(total / 2, total, 2600), QStringLiteral("50%  ·  2.0 MB/s"));
-    QCOMPARE(text.report(total, 0, 2300), QString());
+    QCOMPARE(text.report(total, 0, 2700), QString());
+    // A new download starts without a speed.
+    text.reset(0);
+    QCOMPARE(text.report(total / 10, total, 9000), QStringLiteral("10%"));
 }
 
 QTEST_GUILESS_MAIN(TerracottaViewModelTest)
