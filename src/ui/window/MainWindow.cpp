@@ -8,6 +8,7 @@
 #include "launch/GameLauncher.h"
 #include "launch/HomePage.h"
 #include "online/RoomManager.h"
+#include "online/Terracotta.h"
 #include "mods/ModGraphDialog.h"
 #include "mods/ModTranslateDialog.h"
 #include "mods/ModsPage.h"
@@ -863,6 +864,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     RoomManager* room = RoomManager::instance();
     if (room->role() != 0)
         room->leave(kRoomMappingRemovalWaitMs);
+    // A running Terracotta helper is asked to end; should the loop end first, the process object
+    // ends it with the launcher.
+    if (Terracotta::instance().isRunning())
+        Terracotta::instance().stop();
     // The safety net: should something (a modal dialog's loop) keep the program alive after the
     // close, quit the loop after 2.5 s and end the process 1.2 s later. Every setting is saved
     // when it changes, so nothing is lost.

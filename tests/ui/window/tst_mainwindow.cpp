@@ -1,5 +1,8 @@
+#include "FakeTerracottaRig.h"
+
 #include "app/Config.h"
 #include "app/Endpoints.h"
+#include "app/HostPlatform.h"
 #include "launch/GameLauncher.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
@@ -10,6 +13,8 @@
 #include "launch/HomePage.h"
 #include "mods/ModsPage.h"
 #include "online/RoomManager.h"
+#include "online/Terracotta.h"
+#include "online/TerracottaInstaller.h"
 #include "ui/window/FilesPage.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SettingsPage.h"
@@ -51,6 +56,7 @@ private slots:
     void closeWithoutAnimationsEndsAtOnce();
     void secondCloseDuringTheFadeClosesAtOnce();
     void closingLeavesAnOpenRoom();
+    void closingStopsARunningTerracotta();
     void launchDisablesTheNavigationButtons();
     void gameDirSwitchIsAnnouncedOnce();
     void closesOnceTheGameWindowIsUp_data();
@@ -296,6 +302,27 @@ void MainWindowTest::secondCloseDuringTheFadeClosesAtOnce()
     QVERIFY(window->isVisible());
     QVERIFY(window->close());
     QVERIFY(!window->isVisible());
+}
+
+void MainWindowTest::closingStopsARunningTerracotta()
+{
+    // The stand-in helper, installed where the launcher's own Terracotta looks for it.
+    QTemporaryDir work;
+    const FakeTerracottaRig rig(work.path());
+    Terracotta& terracotta = Terracotta::instance();
+    const TerracottaInstaller installer(terracotta.toolsDir(), HostPlatform::current(), rig.packageSha256());
+    const QString archive = work.filePath(QStringLiteral("pkg.tar.gz"));
+    QVERIFY(rig.writePackage(archive));
+    QString exe;
+    QString error;
+    QVERIFY2(installer.install(archive, &exe, &error), qPrintable(error));
+    terracotta.start();
+    QTRY_VERIFY_WITH_TIMEOUT(terracotta.controlPort() > 0, 10000);
+
+    auto window = makeWindow();
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.recorded("request /panic?peaceful=true ").isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!terracotta.isRunning(), 10000);
 }
 
 void MainWindowTest::launchDisablesTheNavigationButtons()
