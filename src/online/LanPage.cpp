@@ -7,6 +7,8 @@
 #include "online/RoomManager.h"
 #include "online/RoomView.h"
 #include "online/StatusDot.h"
+#include "online/Terracotta.h"
+#include "online/TerracottaView.h"
 #include "online/Tunnel.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Theme.h"
@@ -36,7 +38,9 @@ const int kStackMaxHeight = 1200;
 const QString kPendingCode = QStringLiteral("----");
 const QString kErrorColour = QStringLiteral("#C9736B");
 const QString kHintColour = QStringLiteral("#8A8A8A");
-const QString kTerracottaMissing = QStringLiteral("陶瓦联机尚未加入此版本");
+const QString kTerracottaCredit =
+    QStringLiteral("陶瓦联机（Terracotta）由 burningtnt 等开发者开发，以 AGPL-3.0 许可开源；"
+                   "本启动器不含其代码，只把它作为独立进程运行，并调用它在本机提供的接口。");
 
 int cssWeight(int qtWeight)
 {
@@ -131,10 +135,11 @@ QString ownAddressesText()
 
 LanPage::LanPage(QWidget* parent) : LanPage(RoomManager::instance(), LanScanner::instance(), parent) {}
 
-LanPage::LanPage(RoomManager* room, LanScanner* scanner, QWidget* parent)
+LanPage::LanPage(RoomManager* room, LanScanner* scanner, QWidget* parent, Terracotta* terracotta)
     : QWidget(parent), m_room(room), m_scanner(scanner)
 {
     setObjectName(QStringLiteral("page"));
+    m_terracottaView = new TerracottaView(terracotta ? terracotta : &Terracotta::instance());
     buildUi();
     connectSignals();
     m_scanner->start();
@@ -159,9 +164,12 @@ void LanPage::buildUi()
     m_stack = new QStackedWidget;
     m_stack->setAttribute(Qt::WA_TranslucentBackground);
     m_stack->addWidget(buildBuiltinView());
-    m_stack->addWidget(buildTerracottaPlaceholder());
+    m_stack->addWidget(m_terracottaView);
     m_scroll->setWidget(m_stack);
     root->addWidget(m_scroll, 1);
+    m_credit = textLabel(kTerracottaCredit, 10, 50, QStringLiteral("#6E6E6E"));
+    m_credit->setWordWrap(true);
+    root->addWidget(m_credit);
 
     const quint16 detected = detectGamePort();
     if (detected != 0)
@@ -191,9 +199,6 @@ QWidget* LanPage::buildHeader()
     m_p2pMode->setObjectName(QStringLiteral("lanModeP2P"));
     m_tcMode = new VokButton(QStringLiteral("陶瓦联机"), VokButton::Seg, header);
     m_tcMode->setObjectName(QStringLiteral("lanModeTC"));
-    // The Terracotta view comes with its own client; until then it cannot be chosen.
-    m_tcMode->setEnabled(false);
-    m_tcMode->setToolTip(kTerracottaMissing);
     auto* modes = new QHBoxLayout;
     modes->setSpacing(0);
     for (VokButton* button : {m_p2pMode, m_tcMode}) {
@@ -433,20 +438,6 @@ QWidget* LanPage::buildLanCard()
     return card;
 }
 
-QWidget* LanPage::buildTerracottaPlaceholder()
-{
-    auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* card = new Card(view);
-    auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(20, 16, 20, 16);
-    inner->addWidget(textLabel(kTerracottaMissing, 14, 75, QStringLiteral("#FFFFFF")));
-    column->addWidget(card);
-    column->addStretch();
-    return view;
-}
-
 void LanPage::connectSignals()
 {
     connect(m_room, &RoomManager::changed, this, &LanPage::updateRoomView);
@@ -469,6 +460,8 @@ void LanPage::setMode(int mode, bool save)
         config.lanBackend = mode == kTerracottaMode ? QStringLiteral("terracotta") : QStringLiteral("builtin");
         config.save();
     }
+    m_credit->setVisible(mode == kTerracottaMode);
+    m_terracottaView->updateView();
     fitStack();
 }
 
@@ -491,6 +484,7 @@ void LanPage::resizeEvent(QResizeEvent* event)
 void LanPage::refresh()
 {
     refreshLanWorlds();
+    m_terracottaView->updateView();
     if (m_portField->text().isEmpty()) {
         const quint16 detected = detectGamePort();
         if (detected != 0)

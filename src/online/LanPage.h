@@ -12,6 +12,8 @@ class QStackedWidget;
 class QVBoxLayout;
 class RoomManager;
 class StatusDot;
+class Terracotta;
+class TerracottaView;
 class VokButton;
 
 // The online-play page: the system's own peer-to-peer rooms (create a room for
@@ -26,8 +28,9 @@ class LanPage : public QWidget
 public:
     // The page over the process-wide room manager and LAN scanner.
     explicit LanPage(QWidget* parent = nullptr);
-    // The page over the given room manager and scanner (tests aim them at their own servers).
-    LanPage(RoomManager* room, LanScanner* scanner, QWidget* parent = nullptr);
+    // The page over the given room manager, scanner and Terracotta client (tests aim them at their
+    // own servers and programs); without a client, the process-wide one.
+    LanPage(RoomManager* room, LanScanner* scanner, QWidget* parent = nullptr, Terracotta* terracotta = nullptr);
 
     // 0 the own rooms, 1 Terracotta; with save the choice goes to the settings.
     void setMode(int mode, bool save);
@@ -52,7 +55,6 @@ private:
     QWidget* buildJoinCard();
     QWidget* buildStatusCard();
     QWidget* buildLanCard();
-    QWidget* buildTerracottaPlaceholder();
     void connectSignals();
     void fitStack();
 
@@ -73,6 +75,8 @@ private:
 
     VokButton* m_p2pMode = nullptr;
     VokButton* m_tcMode = nullptr;
+    TerracottaView* m_terracottaView = nullptr;
+    QLabel* m_credit = nullptr;
     QScrollArea* m_scroll = nullptr;
     QStackedWidget* m_stack = nullptr;
 

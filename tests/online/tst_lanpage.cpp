@@ -9,6 +9,7 @@
 #include "online/RoomManager.h"
 #include "online/Signal.h"
 #include "online/StatusDot.h"
+#include "online/TerracottaView.h"
 #include "online/Tunnel.h"
 #include "online/UpnpMapper.h"
 #include "ui/kit/VokButton.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTest>
 
@@ -44,14 +46,31 @@ template <typename T> T* childWith(QWidget& page, const std::function<bool(T*)>&
     return nullptr;
 }
 
+// The Terracotta view has buttons and labels of the same texts ("创建房间", "复制房间码" …).
+bool inTerracottaView(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<TerracottaView*>(w))
+            return true;
+    }
+    return false;
+}
+
 VokButton* button(QWidget& page, const QString& text)
 {
-    return childWith<VokButton>(page, [&](VokButton* b) { return b->text() == text; });
+    return childWith<VokButton>(page, [&](VokButton* b) { return b->text() == text && !inTerracottaView(b); });
 }
 
 QLabel* label(QWidget& page, const QString& text)
 {
-    return childWith<QLabel>(page, [&](QLabel* l) { return l->text() == text; });
+    return childWith<QLabel>(page, [&](QLabel* l) { return l->text() == text && !inTerracottaView(l); });
+}
+
+// The credit note under the page, shown with the Terracotta view only.
+bool showsCredit(QWidget& page)
+{
+    QLabel* note = childWith<QLabel>(page, [](QLabel* l) { return l->text().contains("AGPL-3.0"); });
+    return note && note->isVisibleTo(&page);
 }
 
 // The LAN card's world rows.
@@ -102,12 +121,17 @@ private:
         {
             return childWith<QLabel>(*page, [](QLabel* l) { return l->text().startsWith("双方都不需要公网 IP"); });
         }
-        QString log() const { return page->findChild<QPlainTextEdit*>()->toPlainText(); }
+        // The connection log, not the Terracotta view's.
+        QString log() const
+        {
+            return childWith<QPlainTextEdit>(*page, [](QPlainTextEdit* e) { return !inTerracottaView(e); })
+                ->toPlainText();
+        }
         // The lamp has no meta-object of its own: found by its C++ type.
         StatusDot* dot() const
         {
             for (QWidget* child : page->findChildren<QWidget*>()) {
-                if (auto* dot = dynamic_cast<StatusDot*>(child))
+                if (auto* dot = dynamic_cast<StatusDot*>(child); dot && !inTerracottaView(dot))
                     return dot;
             }
             return nullptr;
@@ -380,22 +404,64 @@ private slots:
         QVERIFY2(label(*r->page, expected), qPrintable(expected));
     }
 
-    void terracottaIsNotOfferedYet()
+    void modeFollowsTheBackendSetting_data()
     {
-        Config::instance().lanBackend = QStringLiteral("terracotta");
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("terracotta") << "terracotta" << 1;
+        QTest::newRow("other case") << "Terracotta" << 0;
+        QTest::newRow("builtin") << "builtin" << 0;
+    }
+
+    void modeFollowsTheBackendSetting()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, mode);
+        Config::instance().lanBackend = backend;
         auto r = rig();
+        QCOMPARE(r->page->mode(), mode);
+        QCOMPARE(r->page->findChild<QStackedWidget*>()->currentIndex(), mode);
+        auto* tc = r->page->findChild<VokButton*>(QStringLiteral("lanModeTC"));
+        QCOMPARE(tc->kind(), int(mode == 1 ? VokButton::SegOn : VokButton::Seg));
+        QCOMPARE(showsCredit(*r->page), mode == 1);
+        // Only a click on a mode button writes the setting.
+        QCOMPARE(Config::instance().lanBackend, backend);
+    }
+
+    void modeButtonsSaveTheChoice()
+    {
         Config::instance().lanBackend = QStringLiteral("builtin");
-        QCOMPARE(r->page->mode(), 1);
+        auto r = rig();
         auto* tc = r->page->findChild<VokButton*>(QStringLiteral("lanModeTC"));
         auto* p2p = r->page->findChild<VokButton*>(QStringLiteral("lanModeP2P"));
-        QVERIFY(!tc->isEnabled());
-        QCOMPARE(tc->toolTip(), QStringLiteral("陶瓦联机尚未加入此版本"));
-        QCOMPARE(tc->kind(), int(VokButton::SegOn));
-        QCOMPARE(p2p->kind(), int(VokButton::Seg));
+        QVERIFY(tc->isEnabled());
+        tc->click();
+        QCOMPARE(r->page->mode(), 1);
+        QCOMPARE(Config::instance().lanBackend, QStringLiteral("terracotta"));
+        QVERIFY(r->page->findChild<QPushButton*>(QStringLiteral("tcPower")));
+        QVERIFY(showsCredit(*r->page));
         p2p->click();
         QCOMPARE(r->page->mode(), 0);
         QCOMPARE(p2p->kind(), int(VokButton::SegOn));
         QCOMPARE(Config::instance().lanBackend, QStringLiteral("builtin"));
+        QVERIFY(!showsCredit(*r->page));
+    }
+
+    void resizeRefitsTheStack()
+    {
+        Config::instance().lanBackend = QStringLiteral("terracotta");
+        auto r = rig();
+        r->page->show();
+        auto* stack = r->page->findChild<QStackedWidget*>();
+        const auto fitted = [stack] {
+            return qBound(360, stack->currentWidget()->sizeHint().height(), 1200);
+        };
+        QTRY_COMPARE(stack->minimumHeight(), fitted());
+        // A narrow page wraps its texts onto more lines: the stack grows with its view.
+        r->page->resize(560, 720);
+        QTRY_COMPARE(stack->minimumHeight(), fitted());
+        r->page->setMode(0, false);
+        QCOMPARE(stack->minimumHeight(), fitted());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
 #include "launch/HomePage.h"
+#include "online/LanPage.h"
 #include "online/RoomManager.h"
 #include "online/Terracotta.h"
 #include "mods/ModGraphDialog.h"
@@ -217,13 +218,14 @@ void MainWindow::buildPages()
     m_versionsPage = new VersionsPage(nullptr);
     m_modsPage = new ModsPage(nullptr);
     m_downloadPage = new DownloadPage(nullptr);
+    m_lanPage = new LanPage(nullptr);
     m_filesPage = new FilesPage(nullptr);
     QWidget* pages[PageCount] = {
         m_homePage,
         m_versionsPage,
         m_modsPage,
         m_downloadPage,
-        new PlaceholderPage(QStringLiteral("联机还没有加入此版本"), nullptr),
+        m_lanPage,
         m_filesPage,
         nullptr, // the more page, built on first use: see ensureMorePage
     };
@@ -379,6 +381,9 @@ void MainWindow::refreshCurrentPage()
         break;
     case DownloadIndex:
         m_downloadPage->refresh();
+        break;
+    case LanIndex:
+        m_lanPage->refresh();
         break;
     case FilesIndex:
         m_filesPage->refresh();

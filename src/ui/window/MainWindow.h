@@ -10,6 +10,7 @@ class DownloadPage;
 class FilesPage;
 class HomePage;
 class ModsPage;
+class LanPage;
 class MorePage;
 class SettingsPage;
 class EdgeHandle;
@@ -108,6 +109,7 @@ private:
     VersionsPage* m_versionsPage = nullptr;
     ModsPage* m_modsPage = nullptr;
     DownloadPage* m_downloadPage = nullptr;
+    LanPage* m_lanPage = nullptr;
     FilesPage* m_filesPage = nullptr;
     SettingsPage* m_settingsPage = nullptr;
     MorePage* m_morePage = nullptr;

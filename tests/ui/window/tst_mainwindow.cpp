@@ -12,6 +12,7 @@
 #include "ui/kit/TitleBar.h"
 #include "launch/HomePage.h"
 #include "mods/ModsPage.h"
+#include "online/LanPage.h"
 #include "online/RoomManager.h"
 #include "online/Terracotta.h"
 #include "online/TerracottaInstaller.h"
@@ -49,6 +50,7 @@ private slots:
     void ctrlFourShowsTheDownloadPage();
     void ctrlThreeShowsTheModsPage();
     void modsChangedRefreshesTheHomePage();
+    void ctrlFiveShowsTheOnlinePage();
     void narrowWindowsUseTheLeftRail();
     void tabPositionFollowsTheSettings();
     void maximisingDropsTheMargin();
@@ -203,6 +205,17 @@ void MainWindowTest::modsChangedRefreshesTheHomePage()
     jar.close();
     emit window->m_modsPage->modsChanged();
     QVERIFY(window->m_homePage->statusText().contains(QStringLiteral("1 个模组")));
+}
+
+void MainWindowTest::ctrlFiveShowsTheOnlinePage()
+{
+    auto window = makeWindow();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_5, Qt::ControlModifier);
+    QCOMPARE(window->currentPage(), 4);
+    QTRY_VERIFY(window->m_lanPage->isVisible());
+    QVERIFY(window->m_lanPage->findChild<QWidget*>(QStringLiteral("tcPower")));
 }
 
 void MainWindowTest::narrowWindowsUseTheLeftRail()

@@ -1,4 +1,4 @@
-// The online-play page's Terracotta view against the stand-in helper program:
+// The online-play page in its Terracotta view against the stand-in helper program:
 // not installed, a download from a local, slowed-down release server with its
 // speed, a room being hosted with its members, a joined room with the address
 // strip, and a failure.
@@ -10,11 +10,13 @@
 
 #include "app/Endpoints.h"
 #include "app/HostPlatform.h"
+#include "online/LanPage.h"
+#include "online/LanScanner.h"
+#include "online/RoomManager.h"
 #include "online/Terracotta.h"
 #include "online/TerracottaControl.h"
 #include "online/TerracottaInstaller.h"
 #include "online/TerracottaRelease.h"
-#include "online/TerracottaView.h"
 #include "ui/kit/VokButton.h"
 
 #include <QDir>
@@ -23,8 +25,8 @@
 #include <QLabel>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -32,17 +34,23 @@ namespace {
 
 const QSize kPageSize(1040, 720);
 
-// The view inside the page's margins, as the online-play page holds it.
-std::unique_ptr<QWidget> pageWith(Terracotta* terracotta)
+// The online-play page over its own idle room and a scanner on a free port, in the Terracotta view.
+struct TerracottaPage
 {
-    auto page = std::make_unique<QWidget>();
-    page->setObjectName(QStringLiteral("page"));
-    auto* column = new QVBoxLayout(page.get());
-    column->setContentsMargins(24, 20, 24, 18);
-    column->addWidget(new TerracottaView(terracotta, page.get()));
-    page->resize(kPageSize);
-    return page;
-}
+    RoomManager room;
+    LanScanner scanner;
+    std::unique_ptr<LanPage> page;
+
+    explicit TerracottaPage(Terracotta* terracotta)
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::LocalHost, 0);
+        scanner.setPort(probe.localPort());
+        page = std::make_unique<LanPage>(&room, &scanner, nullptr, terracotta);
+        page->setMode(1, false);
+        page->resize(kPageSize);
+    }
+};
 
 bool shootDownload(const QDir& out, const QString& tools, const FakeTerracottaRig& rig)
 {
@@ -60,11 +68,12 @@ bool shootDownload(const QDir& out, const QString& tools, const FakeTerracottaRi
     Terracotta terracotta(TerracottaInstaller(tools + QStringLiteral("-download"), HostPlatform::current(),
                                               QStringLiteral("0").repeated(64)));
     terracotta.setRanker([direct](const QList<QUrl>&) { return QList<QUrl>{QUrl(direct)}; });
-    const std::unique_ptr<QWidget> page = pageWith(&terracotta);
+    TerracottaPage shot(&terracotta);
+    QWidget* page = shot.page.get();
     page->show();
     page->findChild<VokButton*>(QStringLiteral("tcDownload"))->click();
     const bool moving = pageview::waitFor(
-        [&page] {
+        [page] {
             for (QLabel* label : page->findChildren<QLabel*>()) {
                 if (label->text().endsWith(QLatin1String("/s")))
                     return true;
@@ -72,7 +81,7 @@ bool shootDownload(const QDir& out, const QString& tools, const FakeTerracottaRi
             return false;
         },
         15000);
-    const bool ok = moving && pageview::shoot(page.get(), kPageSize, out, QStringLiteral("lan_tc_download.png"));
+    const bool ok = moving && pageview::shoot(page, kPageSize, out, QStringLiteral("lan_tc_download.png"));
     Endpoints::reset();
     return ok;
 }
@@ -87,7 +96,8 @@ bool renderTerracottaSet(const QDir& out)
     bool ok = true;
     {
         Terracotta missing(installer);
-        ok = pageview::shoot(pageWith(&missing).get(), kPageSize, out, QStringLiteral("lan_tc_not_installed.png")) && ok;
+        TerracottaPage shot(&missing);
+        ok = pageview::shoot(shot.page.get(), kPageSize, out, QStringLiteral("lan_tc_not_installed.png")) && ok;
     }
     ok = shootDownload(out, tools, rig) && ok;
 
@@ -113,12 +123,12 @@ bool renderTerracottaSet(const QDir& out)
         Terracotta terracotta(installer);
         terracotta.control().setStateInterval(100);
         terracotta.control().setPortInterval(20);
-        const std::unique_ptr<QWidget> page = pageWith(&terracotta);
-        page->show();
+        TerracottaPage shot(&terracotta);
+        shot.page->show();
         terracotta.start();
         const bool reached = pageview::waitFor(
             [&terracotta, &answer] { return terracotta.state() == answer; }, 10000);
-        ok = reached && pageview::shoot(page.get(), kPageSize, out, QString::fromLatin1(state.file)) && ok;
+        ok = reached && pageview::shoot(shot.page.get(), kPageSize, out, QString::fromLatin1(state.file)) && ok;
         terracotta.control().setStopGrace(0);
         terracotta.stop();
         pageview::waitFor([&terracotta] { return !terracotta.isRunning(); }, 5000);
@@ -128,7 +138,9 @@ bool renderTerracottaSet(const QDir& out)
 
 QWidget* showTerracottaView()
 {
-    return pageWith(&Terracotta::instance()).release();
+    auto* page = new LanPage(nullptr);
+    page->setMode(1, false);
+    return pageview::sized(page, kPageSize);
 }
 
 const bool registered = pageview::addSet({QStringLiteral("lan_tc"), renderTerracottaSet, showTerracottaView});
