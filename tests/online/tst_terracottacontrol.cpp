@@ -83,11 +83,8 @@ void TerracottaControlTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_rig = std::make_unique<FakeTerracottaRig>(m_dir->path());
     const TerracottaInstaller installer(m_dir->filePath("tools"), HostPlatform::forLinux(), m_rig->packageSha256());
-    const QString archive = m_dir->filePath("pkg.tar.gz");
-    QVERIFY(m_rig->writePackage(archive));
-    QString exe;
     QString error;
-    QVERIFY2(installer.install(archive, &exe, &error), qPrintable(error));
+    QVERIFY2(m_rig->installInto(installer.toolsDir(), &error), qPrintable(error));
 
     m_tc = std::make_unique<Terracotta>(installer);
     TerracottaControl& control = m_tc->control();

@@ -96,13 +96,9 @@ void TerracottaViewTest::cleanup()
 void TerracottaViewTest::makeView(bool installed)
 {
     const TerracottaInstaller installer(m_dir->filePath("tools"), HostPlatform::forLinux(), m_rig->packageSha256());
-    if (installed) {
-        const QString archive = m_dir->filePath("pkg.tar.gz");
-        QVERIFY(m_rig->writePackage(archive));
-        QString exe;
-        QString error;
-        QVERIFY2(installer.install(archive, &exe, &error), qPrintable(error));
-    }
+    QString error;
+    if (installed)
+        QVERIFY2(m_rig->installInto(installer.toolsDir(), &error), qPrintable(error));
     m_tc = std::make_unique<Terracotta>(installer);
     m_tc->control().setPortInterval(15);
     m_tc->control().setStateInterval(40);

@@ -2,13 +2,16 @@
 
 #include "ArchiveBuilder.h"
 
+#include "app/HostPlatform.h"
+#include "online/TerracottaInstaller.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
 FakeTerracottaRig::FakeTerracottaRig(const QString& workDir)
-    : m_scenarioPath(QDir(workDir).filePath(QStringLiteral("fake-terracotta-scenario.json"))),
+    : m_workDir(workDir), m_scenarioPath(QDir(workDir).filePath(QStringLiteral("fake-terracotta-scenario.json"))),
       m_recordPath(QDir(workDir).filePath(QStringLiteral("fake-terracotta-record.txt")))
 {
     QFile program(QStringLiteral(FAKE_TERRACOTTA_PATH));
@@ -30,6 +33,19 @@ bool FakeTerracottaRig::writePackage(const QString& path) const
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(m_package) == m_package.size() && file.flush();
+}
+
+bool FakeTerracottaRig::installInto(const QString& toolsDir, QString* error) const
+{
+    const QString archive = QDir(m_workDir).filePath(QStringLiteral("fake-terracotta-pkg.tar.gz"));
+    if (!writePackage(archive)) {
+        *error = QStringLiteral("cannot write ") + archive;
+        return false;
+    }
+    QString exe;
+    const bool ok = TerracottaInstaller(toolsDir, HostPlatform::current(), packageSha256()).install(archive, &exe, error);
+    QFile::remove(archive);
+    return ok;
 }
 
 void FakeTerracottaRig::setScenario(QJsonObject scenario) const

@@ -20,6 +20,8 @@ public:
     QString packageSha256() const;
     // Writes the package to path; false when it cannot be written.
     bool writePackage(const QString& path) const;
+    // Installs the package into toolsDir through the launcher's own installer; *error says why not.
+    bool installInto(const QString& toolsDir, QString* error) const;
 
     // The scenario the next start of the fake follows (keys in FakeTerracotta.cpp).
     void setScenario(QJsonObject scenario) const;
@@ -27,6 +29,7 @@ public:
     QStringList recorded(const QByteArray& prefix) const;
 
 private:
+    QString m_workDir;
     QString m_scenarioPath;
     QString m_recordPath;
     QByteArray m_package;

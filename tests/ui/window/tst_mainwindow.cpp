@@ -2,7 +2,6 @@
 
 #include "app/Config.h"
 #include "app/Endpoints.h"
-#include "app/HostPlatform.h"
 #include "launch/GameLauncher.h"
 #include "ui/kit/ChromeSwitches.h"
 #include "ui/kit/EdgeHandle.h"
@@ -15,7 +14,6 @@
 #include "online/LanPage.h"
 #include "online/RoomManager.h"
 #include "online/Terracotta.h"
-#include "online/TerracottaInstaller.h"
 #include "ui/window/FilesPage.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SettingsPage.h"
@@ -323,12 +321,8 @@ void MainWindowTest::closingStopsARunningTerracotta()
     QTemporaryDir work;
     const FakeTerracottaRig rig(work.path());
     Terracotta& terracotta = Terracotta::instance();
-    const TerracottaInstaller installer(terracotta.toolsDir(), HostPlatform::current(), rig.packageSha256());
-    const QString archive = work.filePath(QStringLiteral("pkg.tar.gz"));
-    QVERIFY(rig.writePackage(archive));
-    QString exe;
     QString error;
-    QVERIFY2(installer.install(archive, &exe, &error), qPrintable(error));
+    QVERIFY2(rig.installInto(terracotta.toolsDir(), &error), qPrintable(error));
     terracotta.start();
     QTRY_VERIFY_WITH_TIMEOUT(terracotta.controlPort() > 0, 10000);
 

@@ -101,10 +101,8 @@ bool renderTerracottaSet(const QDir& out)
     }
     ok = shootDownload(out, tools, rig) && ok;
 
-    const QString archive = work.filePath(QStringLiteral("pkg.tar.gz"));
-    QString exe;
     QString error;
-    if (!rig.writePackage(archive) || !installer.install(archive, &exe, &error))
+    if (!rig.installInto(tools, &error))
         return false;
 
     const struct
