@@ -1,4 +1,6 @@
+#include "FakePubSub.h"
 #include "FakeTerracottaRig.h"
+#include "TestHttpServer.h"
 
 #include "app/Config.h"
 #include "app/Endpoints.h"
@@ -13,7 +15,10 @@
 #include "mods/ModsPage.h"
 #include "online/LanPage.h"
 #include "online/RoomManager.h"
+#include "online/Signal.h"
 #include "online/Terracotta.h"
+#include "online/Tunnel.h"
+#include "online/UpnpMapper.h"
 #include "ui/window/FilesPage.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SettingsPage.h"
@@ -26,6 +31,7 @@
 #include <QLayout>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QTimer>
 #include <QQuickWindow>
 #include <QtTest>
@@ -56,6 +62,7 @@ private slots:
     void closeWithoutAnimationsEndsAtOnce();
     void secondCloseDuringTheFadeClosesAtOnce();
     void closingLeavesAnOpenRoom();
+    void closingWhileHostingEndsTheGuestsLink();
     void closingStopsARunningTerracotta();
     void launchDisablesTheNavigationButtons();
     void gameDirSwitchIsAnnouncedOnce();
@@ -313,6 +320,37 @@ void MainWindowTest::secondCloseDuringTheFadeClosesAtOnce()
     QVERIFY(window->isVisible());
     QVERIFY(window->close());
     QVERIFY(!window->isVisible());
+}
+
+void MainWindowTest::closingWhileHostingEndsTheGuestsLink()
+{
+    // The window's own room hosts, a second room in the test joins it; both meet only the test's
+    // pub/sub server and a silent port for UPnP and STUN.
+    TestHttpServer server;
+    FakePubSub pubsub(server);
+    Config::instance().signalServer = pubsub.baseUrl();
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    const QString silentStun = QStringLiteral("127.0.0.1:%1").arg(silent.localPort());
+    RoomManager guest;
+    for (RoomManager* room : {RoomManager::instance(), &guest}) {
+        room->mapper()->setSsdpTarget(QHostAddress::LocalHost, silent.localPort());
+        room->tunnel()->setStunServers({silentStun});
+        room->tunnel()->setStunWaitMs(300);
+        room->signalClient()->setPublishInterval(300);
+    }
+    auto window = makeWindow();
+    RoomManager* host = RoomManager::instance();
+    QString error;
+    QVERIFY2(host->host(QString(), 25599, &error), qPrintable(error));
+    QVERIFY2(guest.join(host->code(), QString(), &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(guest.tunnel()->state, 2, 15000);
+
+    window->close();
+    QCOMPARE(host->role(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(guest.tunnel()->state, 4, 10000);
+    QCOMPARE(guest.tunnel()->stateText, QStringLiteral("对方已关闭房间"));
+    guest.leave();
 }
 
 void MainWindowTest::closingStopsARunningTerracotta()
