@@ -6,6 +6,9 @@
 #include "versions/VersionJson.h"
 #include "versions/VersionLibraries.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtConcurrent>
@@ -23,6 +26,37 @@ void fillPublishedSha1(QList<LibraryEntry>& libraries)
             entry.sha1 = fetchCompanionDigest(entry.url, QCryptographicHash::Sha1);
     });
 }
+
+// What of a version's folder was there before the install wrote the version,
+// so that a failed install takes back only what it made itself and the
+// version lists stay as they were: the folder when the install created it,
+// else the JSON when there was none. A JSON that was there before (a
+// reinstall) stays, as the version was listed before too.
+class NewVersionFiles
+{
+public:
+    NewVersionFiles(const GameDirLayout& layout, const QString& id)
+        : m_folder(layout.versionDir(id)),
+          m_json(layout.versionJsonPath(id)),
+          m_folderIsNew(!QFileInfo::exists(m_folder)),
+          m_jsonIsNew(!QFileInfo::exists(m_json))
+    {
+    }
+
+    void remove() const
+    {
+        if (m_folderIsNew)
+            QDir(m_folder).removeRecursively();
+        else if (m_jsonIsNew)
+            QFile::remove(m_json);
+    }
+
+private:
+    QString m_folder;
+    QString m_json;
+    bool m_folderIsNew;
+    bool m_jsonIsNew;
+};
 
 } // namespace
 
@@ -57,12 +91,24 @@ bool ProfileInstaller::run(QString* message)
     profile.insert(QStringLiteral("inheritsFrom"), m_request.gameVersion);
     profile.insert(QStringLiteral("type"), m_request.kind);
     const GameDirLayout layout(m_request.gameDir);
+    const NewVersionFiles created(layout, target.versionId);
     QString writeError;
     if (!writeJson(layout.versionJsonPath(target.versionId), profile, &writeError)) {
+        created.remove();
         *message = writeError;
         return false;
     }
+    if (!downloadLibraries(libraries, layout, message)) {
+        created.remove();
+        return false;
+    }
+    *message = target.name + QStringLiteral(" 加载器安装完成");
+    return true;
+}
 
+bool ProfileInstaller::downloadLibraries(QList<LibraryEntry> libraries, const GameDirLayout& layout, QString* message)
+{
+    const LoaderTarget& target = m_request.target;
     m_stage(QStringLiteral("正在下载 %1 运行库…").arg(target.name));
     fillPublishedSha1(libraries);
     QList<DownloadJob> jobs;
@@ -77,6 +123,5 @@ bool ProfileInstaller::run(QString* message)
         *message = outcome.failureText(QStringLiteral("%1 个文件下载失败"));
         return false;
     }
-    *message = target.name + QStringLiteral(" 加载器安装完成");
     return true;
 }

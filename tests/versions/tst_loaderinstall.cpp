@@ -9,6 +9,7 @@
 #include "download/DownloadCenter.h"
 #include "versions/InstallerJarInstall.h"
 #include "versions/ProfileInstaller.h"
+#include "versions/VersionCatalogue.h"
 #include "versions/VersionJson.h"
 #include "versions/VersionManager.h"
 
@@ -30,6 +31,14 @@ QByteArray sha1Of(const QByteArray& bytes)
 QJsonObject mavenLibrary(const QString& name, const QString& mavenBase)
 {
     return QJsonObject{{"name", name}, {"url", QString(mavenBase + QStringLiteral("/maven/"))}};
+}
+
+QStringList installedIds(const QString& gameDir)
+{
+    QStringList ids;
+    for (const VersionInfo& version : installedVersionsIn(gameDir))
+        ids << version.id;
+    return ids;
 }
 
 const QByteArray kForgeJarPath = "/net/minecraftforge/forge/1.20.1-47.2.0/forge-1.20.1-47.2.0-installer.jar";
@@ -55,6 +64,8 @@ private slots:
     void profileLibraryServedAsPageFails();
     void profileLibraryWithUnsafePathFails();
     void profileInstallCancelled();
+    void failedProfileInstallLeavesTheListsAsTheyWere_data();
+    void failedProfileInstallLeavesTheListsAsTheyWere();
 
     void forgeInstallerRunsHeadless();
     void forgeInstallerFailureCarriesOutput();
@@ -235,6 +246,45 @@ void LoaderInstallTest::profileInstallCancelled()
     QString message;
     QVERIFY(!installer.run(&message));
     QCOMPARE(message, QStringLiteral("已取消安装"));
+    // A loader without its libraries would be listed as installed and fail at launch.
+    QVERIFY(!m_game->exists(QStringLiteral("versions/1.20.1-quilt-0.23.1")));
+}
+
+// A library that cannot be fetched fails the install; the version it wrote
+// goes again, and only what this install made: a folder or JSON that was
+// there before stays.
+void LoaderInstallTest::failedProfileInstallLeavesTheListsAsTheyWere_data()
+{
+    QTest::addColumn<QStringList>("before"); // files under versions/1.20.1-quilt-0.23.1 before the install
+    QTest::addColumn<QStringList>("after");
+    const QString json = QStringLiteral("1.20.1-quilt-0.23.1.json");
+    const QString notes = QStringLiteral("notes.txt");
+    QTest::newRow("new version") << QStringList() << QStringList();
+    QTest::newRow("folder there before") << QStringList{notes} << QStringList{notes};
+    QTest::newRow("reinstall") << QStringList{json, notes} << QStringList{json, notes};
+}
+
+void LoaderInstallTest::failedProfileInstallLeavesTheListsAsTheyWere()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    const QString folder = QStringLiteral("versions/1.20.1-quilt-0.23.1");
+    const QByteArray earlierJson = QJsonDocument(QJsonObject{{"id", "1.20.1-quilt-0.23.1"},
+                                                             {"inheritsFrom", "1.20.1"},
+                                                             {"mainClass", "an.earlier.Main"}})
+                                       .toJson();
+    for (const QString& name : qAsConst(before))
+        m_game->writeFile(folder + '/' + name, name.endsWith(".json") ? earlierJson : QByteArray("kept"));
+    const QStringList listed = installedIds(m_game->path());
+    m_server->setBody("/maven/org/ow2/asm/asm/9.6/asm-9.6.jar", "gone", 404);
+
+    QString message;
+    QVERIFY(!runProfile(profileRequest("quilt", "0.23.1"), &message));
+    QVERIFY2(message.startsWith(QStringLiteral("1 个文件下载失败（org.ow2.asm:asm:9.6：")), qPrintable(message));
+    QCOMPARE(installedIds(m_game->path()), listed);
+    QCOMPARE(m_game->exists(folder), !after.isEmpty());
+    if (!after.isEmpty())
+        QCOMPARE(QDir(m_game->filePath(folder)).entryList(QDir::Files, QDir::Name), after);
 }
 
 void LoaderInstallTest::serveInstaller(const QByteArray& path, const QByteArray& jar, const QByteArray& publishedFor)
