@@ -55,7 +55,7 @@ qint64 DownloadCenter::batchElapsed() const
     return clockValid() ? m_clock() - m_batchStartMs : 0;
 }
 
-void DownloadCenter::track(DownloadQueue* queue)
+void DownloadCenter::track(DownloadQueue* queue, int requestedAt)
 {
     if (!queue)
         return;
@@ -78,7 +78,7 @@ void DownloadCenter::track(DownloadQueue* queue)
     const int runId = queue->runId();
     const QPointer<DownloadQueue> guarded(queue);
     if (QThread::currentThread() == thread()) {
-        addGroup(queue, guarded, title, tasks, runId);
+        addGroup(queue, guarded, title, tasks, runId, requestedAt);
         return;
     }
     // Never block the starting thread: the centre's thread may itself be
@@ -86,12 +86,15 @@ void DownloadCenter::track(DownloadQueue* queue)
     // when this runs; its group is still recorded, and its queued results
     // (then its destruction) arrive after it.
     QMetaObject::invokeMethod(
-        this, [this, guarded, queue, title, tasks, runId] { addGroup(queue, guarded, title, tasks, runId); },
+        this,
+        [this, guarded, queue, title, tasks, runId, requestedAt] {
+            addGroup(queue, guarded, title, tasks, runId, requestedAt);
+        },
         Qt::QueuedConnection);
 }
 
 void DownloadCenter::addGroup(const QObject* key, const QPointer<DownloadQueue>& queue, const QString& title,
-                              const QVector<DownloadQueue::Task>& tasks, int runId)
+                              const QVector<DownloadQueue::Task>& tasks, int runId, int requestedAt)
 {
     if (Group* earlier = findGroup(key)) {
         if (earlier->runId == runId)
@@ -134,6 +137,11 @@ void DownloadCenter::addGroup(const QObject* key, const QPointer<DownloadQueue>&
     group.batchId = m_currentBatch;
     group.runId = runId;
     m_groups.append(group);
+    // A cancelAll that came between the queue's start and this registration missed it.
+    if (requestedAt >= 0 && requestedAt != m_cancelCount.load() && queue) {
+        queue->cancel();
+        m_cancelled = true;
+    }
 
     recomputeTotals();
     m_lastNetBytes = netBytes();
@@ -506,6 +514,7 @@ void DownloadCenter::retryFailed()
 
 void DownloadCenter::cancelAll()
 {
+    ++m_cancelCount;
     m_cancelled = true;
     // A queue started on a worker thread registers through a posted call, and its transfers may
     // already run: take those registrations in first so that no running queue is missed.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 
 // The process-wide model of everything being downloaded: one group per
@@ -39,8 +40,11 @@ public:
     static DownloadCenter& instance();
 
     // Registers a starting queue; from another thread the registration is
-    // posted to the centre's thread without waiting for it.
-    void track(DownloadQueue* queue);
+    // posted to the centre's thread without waiting for it. requestedAt is the
+    // cancelCount when the queue's work was asked for (-1: not known): a
+    // cancelAll since then cancels the queue as it is registered, as it was
+    // meant to reach it.
+    void track(DownloadQueue* queue, int requestedAt = -1);
 
     void setStatus(const QString& text);
     void clearStatus();
@@ -68,7 +72,11 @@ public:
 
     // Starts one queue with the failed files of the current batch.
     void retryFailed();
+    // Cancels every running queue, also one started before this call whose
+    // registration has not reached the centre yet (see track).
     void cancelAll();
+    // How many times cancelAll has run; any thread.
+    int cancelCount() const { return m_cancelCount.load(); }
     void clearRecords();
 
     // Takes one speed sample (the 200 ms sampler calls it).
@@ -96,7 +104,7 @@ private:
     };
 
     void addGroup(const QObject* key, const QPointer<DownloadQueue>& queue, const QString& title,
-                  const QVector<DownloadQueue::Task>& tasks, int runId);
+                  const QVector<DownloadQueue::Task>& tasks, int runId, int requestedAt);
     void onTaskChanged(const QObject* key, int index, qlonglong done, int state, const QString& error);
     void onQueueDestroyed(const QObject* queue);
     Group* findGroup(const QObject* key);
@@ -113,6 +121,7 @@ private:
     QVector<Group> m_groups;
     bool m_active = false;
     bool m_cancelled = false;
+    std::atomic<int> m_cancelCount{0};
     int m_currentBatch = 0;
     qint64 m_smoothedSpeed = 0;
     qint64 m_lastNetBytes = 0;

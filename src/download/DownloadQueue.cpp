@@ -96,8 +96,6 @@ void DownloadQueue::start(int threads)
     dropDuplicateDestinations();
     ++m_runId;
     m_useMirror = Config::instance().useBmclapi;
-    (m_center ? m_center : &DownloadCenter::instance())->track(this);
-
     m_total = m_jobs.size();
     m_finished = 0;
     m_failed = 0;
@@ -109,6 +107,14 @@ void DownloadQueue::start(int threads)
     for (const DownloadJob& job : qAsConst(m_jobs))
         sizes += qMax<qint64>(job.size, 0);
     m_totalBytes = sizes;
+
+    // Registered once the run's state is reset: from then on the centre may cancel it.
+    DownloadCenter& center = m_center ? *m_center : DownloadCenter::instance();
+    const int requestedAt = m_requestedAt >= 0 ? m_requestedAt : center.cancelCount();
+    m_requestedAt = -1;
+    center.track(this, requestedAt);
+    if (center.cancelCount() != requestedAt)
+        m_cancelled = true; // cancelled before it started: no file is asked for
 
     if (m_total == 0) {
         m_running = false;

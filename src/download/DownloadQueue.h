@@ -46,6 +46,10 @@ public:
     void clear();
     // Registers with the download centre and runs the batch; callable from any thread.
     void start(int threads);
+    // The centre's cancelCount when the work behind the next start was asked
+    // for: a cancelAll since then cancels that run, also one that came before
+    // the run was started. Without it, the count at the start is taken.
+    void setRequestedAt(int cancelCount) { m_requestedAt = cancelCount; }
     // Running jobs stop within about 100 ms; jobs not started yet end with "已取消".
     void cancel();
     // Runs a local event loop until the batch ends or timeoutMs (when >= 1) passes;
@@ -116,6 +120,7 @@ private:
     bool m_useMirror = true;
     int m_stallTimeoutMs = 120000;
     int m_runId = 0;
+    int m_requestedAt = -1;
     DownloadCenter* m_center = nullptr;
     const DownloadCenter* m_connectedCenter = nullptr;
     // Destroyed first: the timer, then the pool, which waits for its runnables.

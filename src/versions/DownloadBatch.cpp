@@ -3,10 +3,11 @@
 #include "download/DownloadQueue.h"
 
 BatchOutcome runDownloadBatch(const QString& title, const QList<DownloadJob>& jobs, int threads, QObject* context,
-                              const BatchProgress& progress)
+                              const BatchProgress& progress, int requestedAt)
 {
     DownloadQueue queue;
     queue.title = title;
+    queue.setRequestedAt(requestedAt);
     if (context && progress)
         QObject::connect(&queue, &DownloadQueue::progress, context, progress, Qt::QueuedConnection);
     queue.addAll(jobs);

@@ -28,6 +28,7 @@ using BatchProgress = std::function<void(int finished, int total, qlonglong byte
 
 // Runs jobs as one download batch on the calling (pool) thread and waits for
 // its end. Progress reaches `progress` in the thread of `context`; a batch
-// without a context or without a progress callback reports none.
+// without a context or without a progress callback reports none. requestedAt:
+// see DownloadQueue::setRequestedAt (-1: the batch's start).
 BatchOutcome runDownloadBatch(const QString& title, const QList<DownloadJob>& jobs, int threads, QObject* context,
-                              const BatchProgress& progress);
+                              const BatchProgress& progress, int requestedAt = -1);

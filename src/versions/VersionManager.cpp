@@ -157,7 +157,10 @@ void VersionManager::repairVersion(const QString& id)
 {
     const QString dir = gameDir();
     const int threads = Config::instance().threads;
-    QtConcurrent::run(QThreadPool::globalInstance(), [this, id, dir, threads] {
+    // A cancel from now on reaches the repair's batch, also while the files are
+    // still being listed or before the download centre has registered the batch.
+    const int requestedAt = DownloadCenter::instance().cancelCount();
+    QtConcurrent::run(QThreadPool::globalInstance(), [this, id, dir, threads, requestedAt] {
         const QList<DownloadJob> jobs = missingFiles(id, dir);
         if (jobs.isEmpty()) {
             emit repairFinished(true, 0, QString());
@@ -169,7 +172,8 @@ void VersionManager::repairVersion(const QString& id)
             QStringLiteral("补全游戏文件 %1").arg(id), jobs, threads, this,
             [this](int finished, int total, qlonglong bytes, qlonglong totalBytes) {
                 emit repairProgress(finished, total, bytes, totalBytes);
-            });
+            },
+            requestedAt);
         if (outcome.cancelled)
             emit repairFinished(false, 0, QStringLiteral("补全已取消"));
         else

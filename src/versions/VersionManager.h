@@ -60,6 +60,7 @@ public:
     void installVanilla(const QString& id);
     // Downloads the missing or damaged files of an installed version in the
     // background: repairStage, repairProgress, then repairFinished. May run beside an install.
+    // A DownloadCenter::cancelAll after this call cancels it ("补全已取消").
     void repairVersion(const QString& id);
     // The files of version id that are absent or damaged below gameDir: client
     // jar, libraries, asset index and logging configuration by size and SHA-1,

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -358,6 +359,72 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(center->totalFiles(), 1);
         QCOMPARE(center->doneFiles(), 1);
+    }
+
+    // A queue started on a worker reaches the centre queued. A cancel that the
+    // centre handles before that registration still stops it: the test thread
+    // handles no event from the queue's first request until its cancel.
+    void cancelBeforeAWorkerBatchIsRegistered()
+    {
+        TestHttpServer::Route slow;
+        slow.body = testPayload(4000, 23);
+        slow.bytesPerSecond = 500; // eight seconds to its end unless cancelled
+        const DownloadJob j = job("/slow", slow.body);
+        const auto requested = std::make_shared<QSemaphore>();
+        m_server->setHandler("/slow", [requested, slow](const TestHttpServer::Request&) {
+            requested->release();
+            return slow;
+        });
+        DownloadCenter* center = m_center.get();
+        QFuture<bool> worker = QtConcurrent::run([j, center] {
+            DownloadQueue queue;
+            queue.setCenter(center);
+            queue.add(j);
+            queue.start(2);
+            queue.wait();
+            return queue.isCancelled() && queue.tasks().first().state == DownloadQueue::Failed;
+        });
+        QVERIFY(requested->tryAcquire(1, 20000));
+        QVERIFY(!center->isActive()); // the registration is still waiting
+        center->cancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 20000);
+        QVERIFY(worker.result());
+        QVERIFY(!QFile::exists(j.dest));
+        QTRY_VERIFY(!center->isActive());
+        QVERIFY(center->isCancelled());
+    }
+
+    // A batch carries the moment its work was asked for: a cancel since then
+    // stops it before any of its files is asked for, an earlier one does not.
+    void cancelSinceTheRequest_data()
+    {
+        QTest::addColumn<bool>("cancelBefore");
+        QTest::addColumn<bool>("cancelAfter");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("no cancel") << false << false << false;
+        QTest::newRow("cancel before the request") << true << false << false;
+        QTest::newRow("cancel between request and start") << false << true << true;
+    }
+
+    void cancelSinceTheRequest()
+    {
+        QFETCH(bool, cancelBefore);
+        QFETCH(bool, cancelAfter);
+        QFETCH(bool, cancelled);
+        const DownloadJob j = job("/asked", testPayload(3000, 29));
+        DownloadQueue queue;
+        queue.setCenter(m_center.get());
+        queue.add(j);
+        if (cancelBefore)
+            m_center->cancelAll();
+        queue.setRequestedAt(m_center->cancelCount());
+        if (cancelAfter)
+            m_center->cancelAll();
+        queue.start(2);
+        QVERIFY(queue.wait());
+        QCOMPARE(queue.isCancelled(), cancelled);
+        QCOMPARE(m_server->requestCount("/asked"), cancelled ? 0 : 1);
+        QCOMPARE(QFile::exists(j.dest), !cancelled);
     }
 
 private:

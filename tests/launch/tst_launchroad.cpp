@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -316,6 +317,46 @@ private slots:
         QVERIFY(playOf(*page)->isEnabled());
         QCOMPARE(started.count(), 0);
         QVERIFY(!GameLauncher::instance().isRunning());
+    }
+
+    // The repair's batch starts on a pool thread and reaches the download centre queued. A cancel
+    // before that registration still stops it: the page's thread is held from the repair's first
+    // stage (posted before the batch starts) until the batch's first request reaches the server,
+    // and cancels there, before it can handle the registration.
+    void cancelBeforeTheRepairBatchIsRegistered()
+    {
+        QFile::remove(m_game->filePath(kLibrary));
+        const auto requested = std::make_shared<QSemaphore>();
+        m_rig->throttleFile(kLibrary, 64, [requested] { requested->release(); });
+        auto page = makePage();
+        QSignalSpy started(&GameLauncher::instance(), &GameLauncher::started);
+        QSignalSpy repaired(&VersionManager::instance(), &VersionManager::repairFinished);
+        LaunchOverlay* overlay = overlayOf(*page);
+
+        bool requestSeen = false;
+        bool centreKnewBatch = true;
+        QObject holder;
+        QMetaObject::Connection hold;
+        hold = connect(
+            &VersionManager::instance(), &VersionManager::repairStage, &holder,
+            [&] {
+                disconnect(hold);
+                requestSeen = requested->tryAcquire(1, 20000);
+                centreKnewBatch = DownloadCenter::instance().isActive();
+                emit overlay->cancelRequested();
+            },
+            Qt::QueuedConnection);
+
+        QTest::mouseClick(playOf(*page), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(repaired.count() == 1, qPrintable(page->logLines().join('\n')), kRunTimeoutMs);
+        QVERIFY(requestSeen);
+        QVERIFY(!centreKnewBatch);
+        QCOMPARE(repaired.first().at(0).toBool(), false);
+        QCOMPARE(repaired.first().at(2).toString(), QStringLiteral("补全已取消"));
+        QVERIFY(!QFile::exists(m_game->filePath(kLibrary)));
+        QTRY_VERIFY(overlay->isHidden());
+        QVERIFY(playOf(*page)->isEnabled());
+        QCOMPARE(started.count(), 0);
     }
 
     void failedRepairStillLaunches()

@@ -233,13 +233,22 @@ void GameRig::breakFile(const QString& relativePath, int status)
         m_servers.value(address.key)->setBody(address.path, QByteArray("broken by the test"), status);
 }
 
-void GameRig::throttleFile(const QString& relativePath, int bytesPerSecond)
+void GameRig::throttleFile(const QString& relativePath, int bytesPerSecond, std::function<void()> onRequest)
 {
     TestHttpServer::Route route;
     route.body = m_content.value(relativePath);
     route.bytesPerSecond = bytesPerSecond;
-    for (const Address& address : m_addresses.value(relativePath))
-        m_servers.value(address.key)->setRoute(address.path, route);
+    for (const Address& address : m_addresses.value(relativePath)) {
+        TestHttpServer* server = m_servers.value(address.key);
+        if (!onRequest) {
+            server->setRoute(address.path, route);
+            continue;
+        }
+        server->setHandler(address.path, [route, onRequest](const TestHttpServer::Request&) {
+            onRequest();
+            return route;
+        });
+    }
 }
 
 void GameRig::restoreFile(const QString& relativePath)

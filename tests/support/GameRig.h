@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // A small, deterministic game repository served on 127.0.0.1: a version
@@ -70,8 +71,9 @@ public:
     // Makes every address of an installed file (see installedFiles) answer with
     // status instead, on the game maker's host and on the mirror; restoreFile undoes it.
     void breakFile(const QString& relativePath, int status);
-    // Serves an installed file at bytesPerSecond, to keep a download running.
-    void throttleFile(const QString& relativePath, int bytesPerSecond);
+    // Serves an installed file at bytesPerSecond, to keep a download running;
+    // onRequest, when given, runs on the server's thread at each request for it.
+    void throttleFile(const QString& relativePath, int bytesPerSecond, std::function<void()> onRequest = {});
     void restoreFile(const QString& relativePath);
     // Requests for an installed file over all its addresses, since the last clearRequests.
     int requestCount(const QString& relativePath) const;
