@@ -24,7 +24,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -85,8 +84,6 @@ ModsPage::ModsPage(QWidget* parent) : QWidget(parent)
     connect(manager, &ModManager::updateFound, this, &ModsPage::onUpdateFound);
     connect(manager, &ModManager::updateCheckFinished, this, &ModsPage::onUpdateCheckFinished);
     refresh();
-    // The main window registers its tools once its pages are built: look again on the next turn.
-    QTimer::singleShot(0, this, &ModsPage::syncToolButtons);
 }
 
 void ModsPage::buildUi()

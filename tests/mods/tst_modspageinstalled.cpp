@@ -300,13 +300,13 @@ private slots:
 
     void toolButtons()
     {
-        // The window registers its tools after building its pages; "translate" stays out of this build.
-        ModsPage page(nullptr);
+        // The window registers its tools before it builds its pages; "translate" stays out of this build.
         QPointer<QWidget> opened;
         toolTable::registerTool(QStringLiteral("graph"), [&opened](QWidget* parent) {
             opened = new QDialog(parent);
             return opened.data();
         });
+        ModsPage page(nullptr);
         VokButton* graph = nullptr;
         VokButton* translate = nullptr;
         for (VokButton* button : page.findChildren<VokButton*>()) {
@@ -315,7 +315,7 @@ private slots:
             else if (button->text() == QStringLiteral("汉化"))
                 translate = button;
         }
-        QTRY_VERIFY(graph->isEnabled());
+        QVERIFY(graph->isEnabled());
         QCOMPARE(graph->toolTip(), QStringLiteral("按前置关系排布已装模组，缺失依赖会标红"));
         QVERIFY(!translate->isEnabled());
         QCOMPARE(translate->toolTip(), QStringLiteral("模组汉化还没有加入此版本"));

@@ -107,8 +107,9 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Varn Launcher — Minecraft Java Edition"));
     setAcceptDrops(true);
 
-    buildUi();
+    // Tools first: pages built next look up the tools their buttons open.
     registerTools();
+    buildUi();
 
     m_tourLabel = new QLabel(this);
     m_tourLabel->setObjectName(QStringLiteral("tour"));
