@@ -228,8 +228,7 @@ void TerracottaControlTest::stateAnswers()
             stateLines << line;
     }
     QCOMPARE(stateLines, expected);
-    if (expected.first().startsWith("陶瓦异常："))
-        qInfo().noquote() << expected.first();
+    qInfo().noquote() << stateLines.join(QStringLiteral(" | "));
 
     // The state object is the whole last accepted answer, the keys the page reads included.
     const QJsonObject last = answers.last().toObject();
