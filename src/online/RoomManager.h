@@ -53,6 +53,8 @@ public:
     // Stops the mapper (removing its mapping; waits up to mappingWaitMs for the
     // router, for the exit path), the signalling client and the tunnel. The code stays.
     void leave(int mappingWaitMs = 0);
+    // The wait a program that is about to end gives the router to remove the mapping.
+    static constexpr int kExitMappingWaitMs = 1500;
 
     // The signalling server in use (no trailing "/").
     QString signalServer() const;

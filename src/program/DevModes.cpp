@@ -27,7 +27,6 @@ const int kRepairTimeoutMs = 30000;
 
 const quint16 kDefaultGamePort = 25565;
 const int kRoomRunMs = 45000;
-const int kMappingRemovalWaitMs = 1500;
 
 const int kPixmapCacheKiB = 32768;
 const int kCachedPixmaps = 24;
@@ -165,6 +164,6 @@ int runRoomTest(const CommandLine& args)
     QTimer::singleShot(kRoomRunMs, &context, [&loop] { loop.finish(0); });
     const int code = loop.run();
     // The router's mapping and the peer's link end with the run.
-    room->leave(kMappingRemovalWaitMs);
+    room->leave(RoomManager::kExitMappingWaitMs);
     return code;
 }

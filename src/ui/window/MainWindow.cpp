@@ -31,7 +31,6 @@
 #include "ui/window/FilesPage.h"
 #include "ui/window/ImportDialog.h"
 #include "ui/window/MorePage.h"
-#include "ui/window/PlaceholderPage.h"
 #include "ui/window/SettingsPage.h"
 #include "ui/window/WindowGeometry.h"
 #include "versions/VersionsPage.h"
@@ -59,8 +58,6 @@
 namespace {
 
 const QColor kCardColour(CardBackground::plainColour);
-// How long a closing window waits for the router to remove a room's port mapping.
-const int kRoomMappingRemovalWaitMs = 1500;
 const QColor kCardEdge(0xDE, 0xE7, 0xF5);
 
 // One row of the navigation: label and line icon of a page.
@@ -869,7 +866,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // and the router's port mapping, whose removal may take the router a moment to answer.
     RoomManager* room = RoomManager::instance();
     if (room->role() != 0)
-        room->leave(kRoomMappingRemovalWaitMs);
+        room->leave(RoomManager::kExitMappingWaitMs);
     // A running Terracotta helper is asked to end; should the loop end first, the process object
     // ends it with the launcher.
     if (Terracotta::instance().isRunning())
