@@ -74,7 +74,7 @@ DeviceCode requestDeviceCode(const QString& clientId)
     const QJsonObject object = jsonObject(reply.body);
     // A reply cut short is no answer, whatever status its headers carried.
     if (reply.status != 200 || !reply.error.isEmpty() || object.contains(QStringLiteral("error"))) {
-        code.error = oauthErrorText(object);
+        code.error = reply.tooLarge ? reply.error : oauthErrorText(object);
         return code;
     }
     code.userCode = object.value(QStringLiteral("user_code")).toString();

@@ -1,5 +1,7 @@
 #include "accounts/MsErrors.h"
 
+#include "app/Endpoints.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -36,18 +38,26 @@ QString friendlyError(const QString& raw)
     return QStringLiteral("连不上微软的认证服务器，检查网络后重试。");
 }
 
+#ifndef VARN_MS_CLIENT_ID
+#define VARN_MS_CLIENT_ID ""
+#endif
+
 QString defaultClientId()
 {
-    return QString();
+    return QStringLiteral(VARN_MS_CLIENT_ID);
 }
 
 QString clientIdProblem(const QString& clientId)
 {
     const QString id = clientId.trimmed();
     if (id.isEmpty()) {
-        return QStringLiteral("还没有设置微软客户端 ID。微软登录要用你自己注册的应用：在 Microsoft Entra "
-                              "管理中心注册一个应用，账户类型选个人 Microsoft 账户，在身份验证设置里允许公共客户端流，"
-                              "再把它的应用程序（客户端）ID 填到「设置 → 微软客户端 ID」。");
+        return QStringLiteral("还没有设置微软客户端 ID。微软登录要用你自己注册的应用，按下面几步做一次就好：\n"
+                              "1. 打开 Microsoft Entra 管理中心 %1 ，用你的微软账号登录；\n"
+                              "2. 进入「应用注册」→「新注册」，账户类型选「仅个人 Microsoft 帐户」；\n"
+                              "3. 在「身份验证」里把「允许公共客户端流」设为「是」（设备代码登录要用）；\n"
+                              "4. 在「API 权限」里添加 Xbox Live 的 XboxLive.signin 权限；\n"
+                              "5. 复制「应用程序(客户端) ID」，填到「设置 → 微软客户端 ID」，再回来登录。")
+            .arg(Endpoints::base(QStringLiteral("entraPortal")));
     }
     static const QRegularExpression guid(QStringLiteral(
         "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));

@@ -2,6 +2,7 @@
 
 #include "accounts/MsTiming.h"
 #include "app/Http.h"
+#include "app/ReplyLimit.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -45,6 +46,7 @@ HttpReply httpRequest(const QString& method, const QString& url, const QByteArra
         request.setRawHeader(header.first, header.second);
 
     QNetworkReply* reply = method == QLatin1String("GET") ? manager.get(request) : manager.post(request, body);
+    auto* limit = new ReplyLimit(reply, kReplyLimit);
 
     QEventLoop loop;
     QTimer timer;
@@ -52,9 +54,9 @@ HttpReply httpRequest(const QString& method, const QString& url, const QByteArra
     bool timedOut = false;
     QByteArray partial; // what had arrived when the time ran out
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, &partial, reply] {
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, &partial, reply, limit] {
         timedOut = true;
-        partial = reply->readAll();
+        partial = limit->takeBody();
         reply->abort();
     });
     if (!reply->isFinished()) {
@@ -64,8 +66,11 @@ HttpReply httpRequest(const QString& method, const QString& url, const QByteArra
     timer.stop();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = timedOut ? partial : reply->readAll();
-    if (timedOut)
+    result.body = timedOut ? partial : limit->takeBody();
+    result.tooLarge = limit->exceeded();
+    if (result.tooLarge)
+        result.error = limit->exceededText();
+    else if (timedOut)
         result.error = QStringLiteral("连接超时");
     else if (reply->error() != QNetworkReply::NoError)
         result.error = result.status <= 0 ? reply->errorString() : QStringLiteral("HTTP %1").arg(result.status);

@@ -16,8 +16,12 @@ struct HttpReply
 {
     int status = 0;   // HTTP status; 0 when none arrived
     QByteArray body;  // everything that arrived, error replies included
-    QString error;    // empty on success; "连接超时", "HTTP <status>" or the network layer's text
+    QString error;    // empty on success; "连接超时", "HTTP <status>", a too-large text or the network's
+    bool tooLarge = false; // cut at kReplyLimit; error names the host
 };
+
+// The most any sign-in reply may hold: every one of them is a small JSON object.
+constexpr qint64 kReplyLimit = qint64(1) << 20;
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 using FormFields = QList<QPair<QString, QString>>;

@@ -44,17 +44,21 @@ PathVerdict relativePath(const QString& name, QString* relative)
 
 bool crossesSymlink(const QString& root, const QString& relative)
 {
-    QString path = root;
+    return !symlinkOnPath(root, relative).isEmpty();
+}
+
+QString symlinkOnPath(const QString& root, const QString& relative)
+{
     const QStringList parts = relative.split(QLatin1Char('/'));
-    for (const QString& part : parts) {
-        path += QLatin1Char('/') + part;
-        const QFileInfo info(path);
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString below = parts.mid(0, i + 1).join(QLatin1Char('/'));
+        const QFileInfo info(root + QLatin1Char('/') + below);
         if (info.isSymLink())
-            return true;
+            return below;
         if (!info.exists())
-            return false;
+            return QString();
     }
-    return false;
+    return QString();
 }
 
 QFileDevice::Permissions fileMode(bool executable)

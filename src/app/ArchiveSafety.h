@@ -39,6 +39,9 @@ PathVerdict relativePath(const QString& name, QString* relative);
 // True when root/relative, or any folder of it below root, is an existing
 // symbolic link: writing there could land outside root.
 bool crossesSymlink(const QString& root, const QString& relative);
+// The first part of relative ("mods", "mods/sub", …) that is a symbolic link
+// below root; empty when there is none.
+QString symlinkOnPath(const QString& root, const QString& relative);
 
 // Mode of an extracted file: executable when the archive marks any execute bit.
 QFileDevice::Permissions fileMode(bool executable);

@@ -40,6 +40,8 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("xboxUserAuth"), QStringLiteral("https://user.auth.xboxlive.com")},
         {QStringLiteral("xboxXsts"), QStringLiteral("https://xsts.auth.xboxlive.com")},
         {QStringLiteral("mcServices"), QStringLiteral("https://api.minecraftservices.com")},
+        // Where a player or the launcher's builder registers the application whose client id signs in.
+        {QStringLiteral("entraPortal"), QStringLiteral("https://entra.microsoft.com")},
         {QStringLiteral("adoptium"), QStringLiteral("https://api.adoptium.net")},
         {QStringLiteral("zulu"), QStringLiteral("https://api.azul.com")},
         {QStringLiteral("liberica"), QStringLiteral("https://api.bell-sw.com")},
@@ -56,6 +58,8 @@ const QHash<QString, QString>& builtIn()
         {QStringLiteral("githubApi"), QStringLiteral("https://api.github.com")},
         // The GitHub account whose Terracotta releases the online-play page installs.
         {QStringLiteral("terracottaRelease"), QStringLiteral("https://github.com/burningtnt")},
+        // The same account's releases as metadata (each asset with its SHA-256 digest).
+        {QStringLiteral("terracottaReleaseApi"), QStringLiteral("https://api.github.com/repos/burningtnt")},
         {QStringLiteral("googleTranslate"), QStringLiteral("https://translate.googleapis.com")},
         {QStringLiteral("edgeTranslateAuth"), QStringLiteral("https://edge.microsoft.com")},
         {QStringLiteral("edgeTranslate"), QStringLiteral("https://api-edge.cognitive.microsofttranslator.com")},

@@ -1,5 +1,7 @@
 #include "app/Http.h"
 
+#include "app/ReplyLimit.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -19,11 +21,14 @@ bool isSuccessStatus(int status)
 }
 
 // One request through the calling thread's manager, bounded by timeoutMs from
-// sending until the whole body has arrived. postBody is null for a GET.
-HttpResult runAttempt(const QNetworkRequest& request, const QByteArray* postBody, int timeoutMs)
+// sending until the whole body has arrived and by maxBytes of body. postBody
+// is null for a GET. *tooLarge tells whether the body passed its limit.
+HttpResult runAttempt(const QNetworkRequest& request, const QByteArray* postBody, int timeoutMs, qint64 maxBytes,
+                      bool* tooLarge)
 {
     QNetworkAccessManager* manager = threadNetworkManager();
     QNetworkReply* reply = postBody ? manager->post(request, *postBody) : manager->get(request);
+    auto* limit = new ReplyLimit(reply, maxBytes);
 
     QEventLoop loop;
     QTimer timer;
@@ -37,9 +42,13 @@ HttpResult runAttempt(const QNetworkRequest& request, const QByteArray* postBody
 
     HttpResult result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && isSuccessStatus(result.status)) {
+    const QByteArray body = limit->takeBody();
+    *tooLarge = limit->exceeded();
+    if (*tooLarge) {
+        result.error = limit->exceededText();
+    } else if (reply->error() == QNetworkReply::NoError && isSuccessStatus(result.status)) {
         result.ok = true;
-        result.body = reply->readAll();
+        result.body = body;
     } else if (result.status >= 1 && !isSuccessStatus(result.status)) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);
     } else {
@@ -52,7 +61,7 @@ HttpResult runAttempt(const QNetworkRequest& request, const QByteArray* postBody
 }
 
 HttpResult runAttempts(const QUrl& url, const QByteArray* postBody, const QByteArray& contentType, int timeoutMs,
-                       int retries, const QString& bearerToken)
+                       int retries, qint64 maxBytes, const QString& bearerToken)
 {
     HttpResult result;
     if (retries < 0)
@@ -68,8 +77,9 @@ HttpResult runAttempts(const QUrl& url, const QByteArray* postBody, const QByteA
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
 
     for (int attempt = 0; attempt <= retries; ++attempt) {
-        result = runAttempt(request, postBody, timeoutMs);
-        if (result.ok)
+        bool tooLarge = false;
+        result = runAttempt(request, postBody, timeoutMs, maxBytes, &tooLarge);
+        if (result.ok || tooLarge) // the same server would only send too much again
             break;
     }
     return result;
@@ -77,15 +87,15 @@ HttpResult runAttempts(const QUrl& url, const QByteArray* postBody, const QByteA
 
 } // namespace
 
-HttpResult httpGet(const QUrl& url, int timeoutMs, int retries, const QString& bearerToken)
+HttpResult httpGet(const QUrl& url, int timeoutMs, int retries, qint64 maxBytes, const QString& bearerToken)
 {
-    return runAttempts(url, nullptr, QByteArray(), timeoutMs, retries, bearerToken);
+    return runAttempts(url, nullptr, QByteArray(), timeoutMs, retries, maxBytes, bearerToken);
 }
 
 HttpResult httpPost(const QUrl& url, const QByteArray& body, const QByteArray& contentType, int timeoutMs, int retries,
-                    const QString& bearerToken)
+                    qint64 maxBytes, const QString& bearerToken)
 {
-    return runAttempts(url, &body, contentType, timeoutMs, retries, bearerToken);
+    return runAttempts(url, &body, contentType, timeoutMs, retries, maxBytes, bearerToken);
 }
 
 QByteArray userAgent()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ReplyLimit.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -21,16 +23,19 @@ Q_DECLARE_METATYPE(HttpResult)
 // Small blocking requests on Qt's network stack, meant for worker threads: each
 // call waits in a private event loop for at most timeoutMs per attempt and makes
 // up to retries + 1 attempts back to back (none when retries is negative).
+// The body may hold at most maxBytes (see replylimit): a longer one ends the
+// call at once, without further attempts, with replylimit::tooLargeText.
 //
 // A bearer token travels only with the request it is given to. Such a request
 // follows redirects only within the same scheme, host and port, and is refused
 // outright unless it goes over https or to a loopback address.
 
 // A blocking GET.
-HttpResult httpGet(const QUrl& url, int timeoutMs, int retries, const QString& bearerToken = QString());
+HttpResult httpGet(const QUrl& url, int timeoutMs, int retries, qint64 maxBytes,
+                   const QString& bearerToken = QString());
 // A blocking POST of body with the given Content-Type (sent even for an empty body).
-HttpResult httpPost(const QUrl& url, const QByteArray& body, const QByteArray& contentType, int timeoutMs,
-                    int retries, const QString& bearerToken = QString());
+HttpResult httpPost(const QUrl& url, const QByteArray& body, const QByteArray& contentType, int timeoutMs, int retries,
+                    qint64 maxBytes, const QString& bearerToken = QString());
 
 // "VarnLauncher/1.0 (Qt)", the user agent of every request made on Qt's network stack.
 QByteArray userAgent();

@@ -128,16 +128,16 @@ bool unzipTo(const QString& zipPath, const QString& destDir, bool flatten, QStri
     return extractZip(zipPath, destDir, flatten, error);
 }
 
-bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* output, QString* error)
+bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* output, qint64 maxBytes, QString* error)
 {
     output->clear();
     QFile file(zipPath);
     if (!file.open(QIODevice::ReadOnly))
         return archive::fail(error, QStringLiteral("无法打开: ") + zipPath);
-    return readZipEntry(&file, entryName, output, error);
+    return readZipEntry(&file, entryName, output, maxBytes, error);
 }
 
-bool readZipEntry(QIODevice* zip, const QString& entryName, QByteArray* output, QString* error)
+bool readZipEntry(QIODevice* zip, const QString& entryName, QByteArray* output, qint64 maxBytes, QString* error)
 {
     output->clear();
     const QString missing = QStringLiteral("条目不存在: ") + entryName;
@@ -154,9 +154,10 @@ bool readZipEntry(QIODevice* zip, const QString& entryName, QByteArray* output, 
     for (const ZipEntryInfo& entry : directory.entries()) {
         if (entry.name != entryName)
             continue;
-        ZipEntryReader reader(zip, entry, archive::kMemoryCeiling);
+        const qint64 limit = qMin(maxBytes, archive::outputBudget(zip->size(), archive::kMemoryCeiling));
+        ZipEntryReader reader(zip, entry, limit);
         // Grow with the data rather than trusting the declared size up front.
-        output->reserve(int(qMin<qint64>(entry.uncompressedSize, qint64(64) << 20)));
+        output->reserve(int(qMin(entry.uncompressedSize, qMin(limit, qint64(64) << 20))));
         const bool copied = reader.copyTo([output](const char* data, qint64 size) {
             output->append(data, int(size));
             return true;

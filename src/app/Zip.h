@@ -17,10 +17,14 @@ bool extractZip(const QString& zipPath, const QString& destDir, bool flatten, QS
 // The same as extractZip.
 bool unzipTo(const QString& zipPath, const QString& destDir, bool flatten, QString* error = nullptr);
 
-// The content of the entry named exactly entryName (case-sensitive).
-bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* output, QString* error = nullptr);
+// The content of the entry named exactly entryName (case-sensitive), at most
+// maxBytes and no more than the archive readers' ratio rule allows for the
+// archive's size (archive::outputBudget): a small archive never fills memory.
+bool readZipEntry(const QString& zipPath, const QString& entryName, QByteArray* output, qint64 maxBytes,
+                  QString* error = nullptr);
 // The same from an open, seekable device (a ZIP held in memory behind a QBuffer).
-bool readZipEntry(QIODevice* zip, const QString& entryName, QByteArray* output, QString* error = nullptr);
+bool readZipEntry(QIODevice* zip, const QString& entryName, QByteArray* output, qint64 maxBytes,
+                  QString* error = nullptr);
 
 // Names of all file entries in directory order; empty when the file is no readable ZIP.
 QStringList listZipEntries(const QString& zipPath);

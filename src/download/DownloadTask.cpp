@@ -116,6 +116,10 @@ bool DownloadTask::probe(std::string* reason)
     ctx.stopAtBody = true; // a server that ignores "0-0" would otherwise send the whole file
     ctx.resetAttempt(0);
     transfer(url, "0-0", ctx, options, false, false);
+    if (ctx.schemeRefused) {
+        *reason = refusedSchemeText(ctx);
+        return false;
+    }
     const bool answered = ctx.curlCode == 0 || ctx.stoppedAtBody;
     if (answered && ctx.httpStatus == 206) {
         rangesSupported = true;
@@ -136,7 +140,10 @@ bool DownloadTask::probe(std::string* reason)
         totalSize = head.rangeTotal >= 0 ? head.rangeTotal : head.contentLength;
         return true;
     }
-    *reason = !head.curlError.empty() ? head.curlError : "HTTP " + std::to_string(head.httpStatus);
+    if (head.schemeRefused)
+        *reason = refusedSchemeText(head);
+    else
+        *reason = !head.curlError.empty() ? head.curlError : "HTTP " + std::to_string(head.httpStatus);
     return false;
 }
 
@@ -181,7 +188,7 @@ bool DownloadTask::run()
         report();
         std::string reason;
         if (!probe(&reason))
-            return fail("probe failed: " + reason);
+            return fail(isRefusedScheme(reason) ? reason : "probe failed: " + reason);
         if (options.expectedSize >= 1 && totalSize >= 0 && totalSize != options.expectedSize)
             return fail("size mismatch");
         // No size at all: one connection streams the body, checked by its hash.
@@ -514,6 +521,12 @@ void DownloadTask::segmentWorker()
         // repeats it, so the download ends here.
         if (!ctx.writeOk) {
             failDownload(ctx.writeError);
+            dropRange();
+            return;
+        }
+        // Another attempt would be sent to the same place.
+        if (ctx.schemeRefused) {
+            failDownload(refusedSchemeText(ctx));
             dropRange();
             return;
         }

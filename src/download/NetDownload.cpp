@@ -15,6 +15,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -68,6 +69,7 @@ std::atomic<qint64> g_unverified{0};
 const QString kCancelled = QStringLiteral("已取消");
 const QString kDiskFullText = QStringLiteral("磁盘空间不足：");
 const QString kWriteFailedText = QStringLiteral("无法写入磁盘：");
+const QString kRefusedSchemeText = QStringLiteral("不支持的下载地址：");
 
 bool isCancelled(const std::atomic<bool>* cancel)
 {
@@ -213,9 +215,12 @@ bool isReadableZip(const std::string& path)
     return file.open(QIODevice::ReadOnly) && directory.read(&file) == ZipDirectory::Status::Ok;
 }
 
-// The player's text for a download that ended on the local disk, empty for others.
-QString localFailureText(const std::string& taskError, const QString& dest)
+// The player's text for a download that no other attempt can mend (a full disk, a refused
+// address), empty for others.
+QString finalFailureText(const std::string& taskError, const QString& dest)
 {
+    if (vokhttp::isRefusedScheme(taskError))
+        return kRefusedSchemeText + QString::fromStdString(taskError.substr(std::strlen(vokhttp::kRefusedScheme)));
     if (taskError == vokhttp::kDiskFull)
         return kDiskFullText + dest;
     if (taskError == vokhttp::kWriteFailed)
@@ -319,7 +324,7 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
 {
     const QString address = url.toString(QUrl::FullyEncoded);
     if (!vokhttp::isDownloadScheme(address.toUtf8().toStdString()))
-        return fail(error, QStringLiteral("不支持的下载地址：") + address);
+        return fail(error, kRefusedSchemeText + address);
     if (fileMatches(dest, sha1, size)) {
         reportPresent(progress, dest, size);
         if (error)
@@ -355,7 +360,7 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
 
     const QList<QUrl> candidates = candidateUrls(url, useMirror);
     QString reason = QStringLiteral("未知错误");
-    bool localFailure = false;
+    bool finalFailure = false; // a full disk or a refused address: no other try can do better
 
     auto attempt = [&](const QUrl& candidate, int connections, bool last) {
         vokhttp::Options options = vokhttp::makeOptions(connections, size, cdn, sha1);
@@ -374,9 +379,9 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
             reason = QStringLiteral("不是有效的压缩包（可能是错误页面）");
             return false;
         }
-        reason = localFailureText(task.error, dest);
-        localFailure = !reason.isEmpty();
-        if (!localFailure)
+        reason = finalFailureText(task.error, dest);
+        finalFailure = !reason.isEmpty();
+        if (!finalFailure)
             reason = QString::fromStdString(task.error);
         return false;
     };
@@ -393,7 +398,7 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
                 return fail(error, kCancelled);
             // A missing file is not found by fewer connections, nor does a full disk get emptier;
             // other failures get one plain try.
-            if (!ok && !localFailure && !reason.contains(QLatin1String("404")))
+            if (!ok && !finalFailure && !reason.contains(QLatin1String("404")))
                 ok = attempt(candidate, 1, last);
         } else {
             ok = attempt(candidate, 1, last);
@@ -401,8 +406,8 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
         if (!ok) {
             if (isCancelled(cancel))
                 return fail(error, kCancelled);
-            if (localFailure)
-                break; // another source would only fill the same disk
+            if (finalFailure)
+                break; // another source would only fill the same disk, or be sent to the same place
             continue;  // a 404 from the mirror moves on to the next source as well
         }
 

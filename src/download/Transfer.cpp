@@ -17,6 +17,7 @@ namespace vokhttp {
 
 const char kDiskFull[] = "disk full";
 const char kWriteFailed[] = "disk write failed";
+const char kRefusedScheme[] = "unsupported scheme: ";
 
 namespace {
 
@@ -152,6 +153,16 @@ bool isDownloadScheme(const std::string& url)
     return scheme == "http" || scheme == "https";
 }
 
+std::string refusedSchemeText(const TransferContext& context)
+{
+    return kRefusedScheme + context.location;
+}
+
+bool isRefusedScheme(const std::string& text)
+{
+    return startsWith(text, kRefusedScheme);
+}
+
 std::int64_t steadyMs()
 {
     using namespace std::chrono;
@@ -179,6 +190,8 @@ void TransferContext::resetAttempt(std::int64_t offset)
     bodyRefused = false;
     overflow = false;
     stoppedAtBody = false;
+    location.clear();
+    schemeRefused = false;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* context)
@@ -202,6 +215,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* context)
         ctx.rangeFirst = -1;
         ctx.rangeLast = -1;
         return n;
+    }
+    if (startsWith(lower, "location:")) {
+        const size_t begin = line.find_first_not_of(" \t", 9);
+        const size_t end = line.find_last_not_of(" \t\r\n");
+        ctx.location = begin == std::string::npos || end < begin ? std::string() : line.substr(begin, end - begin + 1);
     }
     if (lower.find("accept-ranges: bytes") != std::string::npos)
         ctx.acceptRanges = "bytes";
@@ -346,6 +364,9 @@ void transfer(const std::string& url, const std::string& range, TransferContext&
     ctx.httpStatus = status;
     if (ctx.curlCode != 0)
         ctx.curlError = curl_easy_strerror(CURLcode(ctx.curlCode));
+    // Only a redirect can lead here: the first address was checked by the caller.
+    if (ctx.curlCode == CURLE_UNSUPPORTED_PROTOCOL)
+        ctx.schemeRefused = true;
 }
 
 } // namespace vokhttp

@@ -122,6 +122,8 @@ struct TransferContext
     bool bodyRefused = false;       // the transfer was ended because its body was not wanted
     bool overflow = false;          // the body ran past bodyLimit
     bool stoppedAtBody = false;     // ended by stopAtBody
+    std::string location;           // Location of the last redirect received
+    bool schemeRefused = false;     // a redirect led to a scheme other than http or https
 
     // Clears the outcome of the previous attempt and points the body at `offset`.
     void resetAttempt(std::int64_t offset);
@@ -131,6 +133,13 @@ struct TransferContext
 // is full, or the file could not be written for another reason.
 extern const char kDiskFull[];
 extern const char kWriteFailed[];
+// Start of the text of a download sent to a scheme other than http or https,
+// followed by the address it was sent to.
+extern const char kRefusedScheme[];
+// kRefusedScheme with the address a refused redirect led to.
+std::string refusedSchemeText(const TransferContext& context);
+// Whether a download's error text starts with kRefusedScheme.
+bool isRefusedScheme(const std::string& text);
 
 // Whether an errno value says the disk, the quota or the file-size limit has no room.
 bool isSpaceError(int error);

@@ -160,8 +160,8 @@ QByteArray fetchFeed()
     }
     QList<QByteArray> bodies;
     for (const char* path : {"/v2/news.json", "/v2/javaPatchNotes.json"}) {
-        const HttpResult result =
-            httpGet(QUrl(Endpoints::url(QStringLiteral("gameNews"), QLatin1String(path))), kFeedTimeoutMs, 1);
+        const HttpResult result = httpGet(QUrl(Endpoints::url(QStringLiteral("gameNews"), QLatin1String(path))),
+                                          kFeedTimeoutMs, 1, replylimit::kFeed);
         if (result.ok)
             bodies.append(result.body);
     }

@@ -1,6 +1,7 @@
 #include "launch/NewsImageCache.h"
 
 #include "app/Http.h"
+#include "app/ReplyLimit.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -58,16 +59,17 @@ void NewsImageCache::request(const QString& url, int width, std::function<void(c
     applyDefaultHeaders(request);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_network.get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { onFinished(reply, url); });
+    auto* limit = new ReplyLimit(reply, replylimit::kImage);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, limit, url] { onFinished(reply, limit, url); });
 }
 
-void NewsImageCache::onFinished(QNetworkReply* reply, const QString& url)
+void NewsImageCache::onFinished(QNetworkReply* reply, ReplyLimit* limit, const QString& url)
 {
     reply->deleteLater();
     m_pending.remove(url);
     QImage picture;
-    if (reply->error() == QNetworkReply::NoError)
-        picture.loadFromData(reply->readAll());
+    if (!limit->exceeded() && reply->error() == QNetworkReply::NoError)
+        picture.loadFromData(limit->takeBody());
 
     const QString prefix = url + QLatin1Char('@');
     QList<QString> keys;

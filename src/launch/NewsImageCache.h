@@ -10,6 +10,7 @@
 #include <functional>
 
 class QNetworkReply;
+class ReplyLimit;
 
 // The news pictures of this run, in memory: one download per URL whatever widths wait for it,
 // each width scaled once and kept until the process ends. Only http and https pictures are
@@ -35,7 +36,7 @@ public:
 
 private:
     explicit NewsImageCache(QObject* parent);
-    void onFinished(QNetworkReply* reply, const QString& url);
+    void onFinished(QNetworkReply* reply, ReplyLimit* limit, const QString& url);
 
     QNetworkAccessManager m_network;
     QHash<QString, QPixmap> m_pixmaps;

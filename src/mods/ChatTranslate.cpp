@@ -78,7 +78,7 @@ QString chatTranslate(const QString& endpoint, const QString& model, const QStri
     }
 
     const HttpResult result = httpPost(url, requestBody(model, systemPrompt, userText),
-                                       QByteArrayLiteral("application/json"), timeoutMs, 0, apiKey);
+                                       QByteArrayLiteral("application/json"), timeoutMs, 0, replylimit::kApi, apiKey);
     if (!result.ok || result.body.isEmpty()) {
         fail(error, result.error.isEmpty() ? QStringLiteral("请求失败（HTTP %1）").arg(result.status) : result.error,
              apiKey);

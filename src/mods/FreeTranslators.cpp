@@ -72,7 +72,7 @@ QString googleTranslate(const QString& text, const QString& target, QString* err
                                    {QStringLiteral("tl"), target},
                                    {QStringLiteral("dt"), QStringLiteral("t")},
                                    {QStringLiteral("q"), text}});
-    const HttpResult result = httpGet(url, kGoogleTimeoutMs, 0);
+    const HttpResult result = httpGet(url, kGoogleTimeoutMs, 0, replylimit::kApi);
     if (!result.ok || result.body.isEmpty()) {
         *error = orDefault(result.error, QStringLiteral("谷歌翻译无法连接"));
         return QString();
@@ -106,7 +106,7 @@ QString myMemoryTranslate(const QString& text, const QString& target, QString* e
                                   {{QStringLiteral("q"), text},
                                    {QStringLiteral("langpair"), QStringLiteral("en|") + language},
                                    {QStringLiteral("de"), myMemoryContact()}});
-    const HttpResult result = httpGet(url, kMyMemoryTimeoutMs, 0);
+    const HttpResult result = httpGet(url, kMyMemoryTimeoutMs, 0, replylimit::kApi);
     if (!result.ok || result.body.isEmpty()) {
         *error = orDefault(result.error, QStringLiteral("MyMemory 无法连接"));
         return QString();
@@ -131,7 +131,8 @@ QString bingTranslate(const QString& text, const QString& target, const QString&
         {{QStringLiteral("api-version"), QStringLiteral("3.0")}, {QStringLiteral("to"), bingLanguage(target)}});
     const QByteArray body =
         QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("Text"), text}}}).toJson(QJsonDocument::Compact);
-    const HttpResult result = httpPost(url, body, QByteArrayLiteral("application/json"), kBingTimeoutMs, 0, token);
+    const HttpResult result =
+        httpPost(url, body, QByteArrayLiteral("application/json"), kBingTimeoutMs, 0, replylimit::kApi, token);
     if (!result.ok || result.body.isEmpty()) {
         *error = orDefault(result.error, QStringLiteral("必应翻译请求失败（HTTP %1）").arg(result.status));
         return QString();

@@ -21,6 +21,9 @@ QList<LocalMod> localEntries(const QString& folder, LocalKind kind)
     if (!dir.exists())
         return list;
     for (const QFileInfo& info : dir.entryInfoList()) {
+        // A link to a device or a pipe would never end (or never start) when read.
+        if (!info.isFile())
+            continue;
         LocalMod mod;
         mod.fileName = info.fileName();
         mod.size = info.size();

@@ -1,6 +1,7 @@
 #include "mods/ModGraph.h"
 
 #include "app/Zip.h"
+#include "app/ZipReader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,6 +22,11 @@ const QStringList kHiddenIds = {
     QStringLiteral("java"),         QStringLiteral("quilt_loader"),  QStringLiteral("quiltloader"),
     QStringLiteral("forge"),        QStringLiteral("neoforge"),
 };
+
+// A mod's metadata file is a few KiB; a bundled jar a few MiB. Anything
+// larger is not read: the scan only needs ids, never whole archives.
+constexpr qint64 kMetadataLimit = qint64(1) << 20;
+constexpr qint64 kNestedJarLimit = qint64(32) << 20;
 
 const int kBandGap = 12;
 const int kColumnLeft = 16;
@@ -43,18 +49,35 @@ QStringList providedIds(const QJsonObject& meta)
 }
 
 // The ids of the jars a Fabric mod bundles, read from memory, one level deep.
+// Each bundled jar is read once, and all of them together inflate to no more
+// than the sizes the jar's directory declares, within one budget.
 QStringList nestedIds(QIODevice* jar, const QJsonObject& meta)
 {
     QStringList ids;
+    ZipDirectory directory;
+    if (directory.read(jar) != ZipDirectory::Status::Ok)
+        return ids;
+    QHash<QString, qint64> declared;
+    for (const ZipEntryInfo& entry : directory.entries())
+        declared.insert(entry.name, entry.uncompressedSize);
+    qint64 budget = kNestedJarLimit;
     for (const QJsonValue& value : meta.value(QLatin1String("jars")).toArray()) {
         const QString file = value.toObject().value(QLatin1String("file")).toString();
+        const auto found = declared.find(file);
+        if (found == declared.end())
+            continue;
+        const qint64 size = found.value();
+        declared.erase(found); // a jar listed twice is read once
+        if (size > budget)
+            continue;
+        budget -= size;
         QByteArray nested;
-        if (file.isEmpty() || !readZipEntry(jar, file, &nested))
+        if (!readZipEntry(jar, file, &nested, size))
             continue;
         QBuffer buffer(&nested);
         buffer.open(QIODevice::ReadOnly);
         QByteArray bytes;
-        if (!readZipEntry(&buffer, QStringLiteral("fabric.mod.json"), &bytes))
+        if (!readZipEntry(&buffer, QStringLiteral("fabric.mod.json"), &bytes, kMetadataLimit))
             continue;
         const QJsonObject nestedMeta = parseObject(bytes);
         const QString id = nestedMeta.value(QLatin1String("id")).toString();
@@ -155,13 +178,13 @@ ScannedMod scanJar(const QString& path)
     QFile jar(path);
     if (jar.open(QIODevice::ReadOnly)) {
         QByteArray bytes;
-        const bool fabric = readZipEntry(&jar, QStringLiteral("fabric.mod.json"), &bytes);
-        if (fabric || readZipEntry(&jar, QStringLiteral("quilt.mod.json"), &bytes)) {
+        const bool fabric = readZipEntry(&jar, QStringLiteral("fabric.mod.json"), &bytes, kMetadataLimit);
+        if (fabric || readZipEntry(&jar, QStringLiteral("quilt.mod.json"), &bytes, kMetadataLimit)) {
             const QJsonObject top = parseObject(bytes);
             readJsonMeta(top, &mod);
             if (fabric)
                 mod.provides << nestedIds(&jar, top);
-        } else if (readZipEntry(&jar, QStringLiteral("META-INF/mods.toml"), &bytes)) {
+        } else if (readZipEntry(&jar, QStringLiteral("META-INF/mods.toml"), &bytes, kMetadataLimit)) {
             readModsToml(bytes, &mod);
         }
     }
@@ -176,9 +199,12 @@ QList<ScannedMod> scanMods(const QString& modsDir)
     const QDir dir(modsDir);
     if (!dir.exists())
         return mods;
-    const QStringList files = dir.entryList({QStringLiteral("*.jar")}, QDir::Files, QDir::Name);
-    for (const QString& file : files)
-        mods << scanJar(dir.filePath(file));
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.jar")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        // A link to a device or a pipe would never end, or never start.
+        if (file.isFile())
+            mods << scanJar(file.filePath());
+    }
     return mods;
 }
 

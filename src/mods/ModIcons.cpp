@@ -6,6 +6,7 @@
 #include "app/Config.h"
 #include "app/FileCheck.h"
 #include "app/Http.h"
+#include "app/ReplyLimit.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -91,23 +92,12 @@ void ModManager::requestIcon(const QString& url)
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     timer->start(m_iconTimeoutMs);
-    auto tooLarge = [reply] {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        return announced > kMaxIconBytes || reply->bytesAvailable() > kMaxIconBytes;
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
-        if (tooLarge())
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge] {
-        if (tooLarge())
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, cachePath] {
+    auto* limit = new ReplyLimit(reply, kMaxIconBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, limit, url, cachePath] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
+        if (limit->exceeded() || reply->error() != QNetworkReply::NoError)
             return;
-        const QImage image = decodeIcon(reply->readAll());
+        const QImage image = decodeIcon(limit->takeBody());
         if (image.isNull())
             return;
         ensureDir(QFileInfo(cachePath).absolutePath());

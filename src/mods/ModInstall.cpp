@@ -117,8 +117,8 @@ void ModManager::resolveVersion(const QString& versionId, Resolution& resolution
 {
     if (depth >= kMaxDepth)
         return;
-    const HttpResult reply =
-        httpGet(modrinth::versionUrl(versionId), modrinth::kLookupTimeoutMs, modrinth::kVersionRetries);
+    const HttpResult reply = httpGet(modrinth::versionUrl(versionId), modrinth::kLookupTimeoutMs,
+                                     modrinth::kVersionRetries, replylimit::kApi);
     if (!reply.ok) {
         leaveOut(resolution, depth, QStringLiteral("[模组] 无法获取依赖版本 %1").arg(versionId));
         return;
@@ -179,18 +179,24 @@ void ModManager::installBySlug(const QString& slug)
     {
         bool ok = false;
         QJsonObject project;
+        QString failure; // why the service gave no answer; empty for a plain "not found"
     };
     runTask(
         [url] {
-            const HttpResult reply = httpGet(url, modrinth::kLookupTimeoutMs, modrinth::kProjectRetries);
+            const HttpResult reply =
+                httpGet(url, modrinth::kLookupTimeoutMs, modrinth::kProjectRetries, replylimit::kApi);
             Lookup lookup;
             lookup.project = QJsonDocument::fromJson(reply.body).object();
             lookup.ok = reply.ok && !lookup.project.value(QStringLiteral("id")).toString().isEmpty();
+            if (!reply.ok && reply.status != 404)
+                lookup.failure = reply.error;
             return lookup;
         },
         [slug](ModManager& manager, const Lookup& lookup) {
             if (!lookup.ok) {
-                emit manager.searchFailed(QStringLiteral("找不到项目 ") + slug);
+                emit manager.searchFailed(lookup.failure.isEmpty()
+                                              ? QStringLiteral("找不到项目 ") + slug
+                                              : QStringLiteral("查询项目 %1 失败：%2").arg(slug, lookup.failure));
                 manager.finishInstall(0, 1, slug);
                 return;
             }
@@ -269,7 +275,6 @@ void ModManager::startDownloads(const QList<ModFile>& files, const QString& titl
     ensureDir(folder);
 
     QList<DownloadJob> jobs;
-    QString presentPack; // a modpack file that is already in place
     int failed = failedBefore;
     for (const ModFile& file : files) {
         QString dest;
@@ -288,11 +293,8 @@ void ModManager::startDownloads(const QList<ModFile>& files, const QString& titl
             ++failed;
             continue;
         }
-        if (fileMatches(dest, file.sha1, file.size)) {
-            if (presentPack.isEmpty())
-                presentPack = dest;
+        if (fileMatches(dest, file.sha1, file.size))
             continue;
-        }
         jobs.append(DownloadJob{QUrl(file.url), dest, file.sha1, file.size, file.fileName});
     }
 
@@ -303,11 +305,9 @@ void ModManager::startDownloads(const QList<ModFile>& files, const QString& titl
         if (files.isEmpty()) {
             emit installStage(QStringLiteral("没有找到可用的版本文件"));
             finishInstall(0, qMax(1, failed), title);
-        } else if (modpack && failed == 0) {
-            // The pack file is here already: install from it.
-            emit installFinished(0, 0, title);
-            startModpack(presentPack, title);
         } else {
+            // A modpack whose file is in place is not unpacked again: that would
+            // overwrite the configs the player has changed since.
             if (failed == 0)
                 emit installStage(QStringLiteral("文件已是最新"));
             finishInstall(0, failed, title);

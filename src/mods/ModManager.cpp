@@ -25,7 +25,7 @@ struct SearchOutcome
 SearchOutcome runSearch(const QUrl& url)
 {
     SearchOutcome outcome;
-    const HttpResult reply = httpGet(url, modrinth::kSearchTimeoutMs, modrinth::kSearchRetries);
+    const HttpResult reply = httpGet(url, modrinth::kSearchTimeoutMs, modrinth::kSearchRetries, replylimit::kApi);
     if (!reply.ok) {
         outcome.error = reply.error.isEmpty() ? QStringLiteral("搜索失败") : reply.error;
         return outcome;
@@ -97,7 +97,7 @@ void ModManager::fetchVersions(const QString& projectId, const ModFilter& filter
 HttpResult ModManager::queryVersions(const QString& projectId, bool noFilter, const ModFilter& filter, bool filtered)
 {
     return httpGet(modrinth::versionsUrl(projectId, noFilter, filter, filtered), modrinth::kLookupTimeoutMs,
-                   modrinth::kVersionsRetries);
+                   modrinth::kVersionsRetries, replylimit::kApi);
 }
 
 QJsonArray ModManager::listVersions(const QString& projectId, bool noFilter, const ModFilter& filter, bool* ok,

@@ -110,15 +110,6 @@ public:
     static int installThreads(int threads) { return qBound(1, threads / 4, 16); }
     static int modpackThreads(int threads) { return qBound(2, threads / 4, 16); }
 
-    // Copies the files below src (no hidden entries, no links) over the same
-    // paths below dst, replacing existing files; nothing for a missing src.
-    // Each file is written beside its target and renamed into place, never
-    // through a symbolic link; false with *error at the first file that fails.
-    static bool copyTree(const QString& src, const QString& dst, QString* error = nullptr);
-    // Copies one file to root/relative the same way.
-    static bool copyFileInto(const QString& source, const QString& root, const QString& relative,
-                             QString* error = nullptr);
-
     // Local content, on the GUI thread, under the setting gameDir.
     QString modsDir() const;
     QString shaderpacksDir() const;

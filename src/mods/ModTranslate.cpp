@@ -22,6 +22,8 @@ namespace {
 constexpr int kFreeBatchSize = 8;
 constexpr int kChatBatchSize = 50;
 constexpr int kChatTimeoutMs = 60000;
+// The largest language file read from a jar; real ones stay well below 1 MiB.
+constexpr qint64 kLangFileLimit = qint64(16) << 20;
 
 const QString kFence = QStringLiteral("```");
 
@@ -98,6 +100,12 @@ public:
         // A close during the last jar still stops the run: nothing is written after it.
         if (stopRequested())
             return;
+        // A pack of nothing but English would pass a failure off as a success.
+        if (m_translated == 0) {
+            log(QStringLiteral("没有一条翻译成功（共 %1 条），未生成资源包").arg(m_entries));
+            finish(ModTranslateReport::Failure, QStringLiteral("翻译失败：没有一条翻译成功"), true);
+            return;
+        }
         write(pack, packed);
     }
 
@@ -125,7 +133,7 @@ private:
         }
         QByteArray bytes;
         QString error;
-        if (!readZipEntry(path, entry, &bytes, &error)) {
+        if (!readZipEntry(path, entry, &bytes, kLangFileLimit, &error)) {
             *skipReason = QStringLiteral("跳过 %1：%2").arg(jar, error);
             return false;
         }
@@ -141,9 +149,15 @@ private:
     bool translateFile(const QJsonObject& english, QJsonObject* chinese)
     {
         const QStringList keys = english.keys();
+        m_entries += keys.size();
         if (!m_job.settings.aiTranslate) {
-            for (const QString& key : keys)
-                chinese->insert(key, glossaryTranslate(english.value(key).toString()));
+            for (const QString& key : keys) {
+                const QString original = english.value(key).toString();
+                const QString translated = glossaryTranslate(original);
+                if (translated != original)
+                    ++m_translated;
+                chinese->insert(key, translated);
+            }
             return true;
         }
         const bool freeMode = clampedBackend(m_job.settings.aiBackend) < 1;
@@ -164,13 +178,31 @@ private:
     }
 
     void translateFree(const QJsonObject& english, const QStringList& keys, int first, int end, int engine,
-                       QJsonObject* chinese) const
+                       QJsonObject* chinese)
     {
+        int failed = 0;
+        int mangled = 0;
+        QString firstError;
         for (int i = first; i < end; ++i) {
             const QString original = english.value(keys.at(i)).toString();
-            const QString translated = translate(original, QStringLiteral("zh-CN"), engine, nullptr);
-            chinese->insert(keys.at(i), translated.isEmpty() ? original : translated);
+            QString error;
+            const QString translated = translate(original, QStringLiteral("zh-CN"), engine, &error);
+            if (translated.isEmpty() && !original.trimmed().isEmpty()) {
+                ++failed;
+                if (firstError.isEmpty())
+                    firstError = error;
+            }
+            const bool usable = isUsableTranslation(original, translated);
+            if (!translated.isEmpty() && !usable)
+                ++mangled;
+            if (usable)
+                ++m_translated;
+            chinese->insert(keys.at(i), usable ? translated : original);
         }
+        if (failed > 0)
+            log(QStringLiteral("  免费翻译失败 %1 条（%2），保留英文").arg(failed).arg(firstError));
+        if (mangled > 0)
+            log(QStringLiteral("  %1 条译文的占位符与原文不符，保留英文").arg(mangled));
     }
 
     void translateChat(const QJsonObject& english, const QStringList& keys, int first, int end,
@@ -198,15 +230,24 @@ private:
                 chinese->insert(keys.at(i), glossaryTranslate(english.value(keys.at(i)).toString()));
             return;
         }
-        const QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
+        const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+        if (!document.isObject())
+            log(QStringLiteral("  AI 回复不是 JSON 对象，回退到术语表"));
+        const QJsonObject answer = document.object();
+        int mangled = 0;
         for (int i = first; i < end; ++i) {
             const QString original = english.value(keys.at(i)).toString();
             const QJsonValue member = answer.value(QString::number(i));
-            // Only a real text that keeps every placeholder is safe to put in front of the game.
             const QString text = member.toString();
-            const bool usable = member.isString() && !text.isEmpty() && samePlaceholders(original, text);
+            const bool usable = member.isString() && isUsableTranslation(original, text);
+            if (member.isString() && !text.isEmpty() && !usable)
+                ++mangled;
+            if (usable)
+                ++m_translated;
             chinese->insert(keys.at(i), usable ? text : glossaryTranslate(original));
         }
+        if (mangled > 0)
+            log(QStringLiteral("  %1 条译文的占位符与原文不符，回退到术语表").arg(mangled));
     }
 
     void write(const ZipEntries& pack, int packed)
@@ -229,8 +270,10 @@ private:
             return;
         }
         lock.unlock();
-        log(QStringLiteral("已生成 %1（%2 个模组）").arg(QFileInfo(path).fileName()).arg(packed));
-        finish(ModTranslateReport::Success, QStringLiteral("汉化资源包已生成：%1 个模组").arg(packed), true, path);
+        const QString counts =
+            QStringLiteral("%1 个模组，已翻译 %2/%3 条").arg(packed).arg(m_translated).arg(m_entries);
+        log(QStringLiteral("已生成 %1（%2）").arg(QFileInfo(path).fileName(), counts));
+        finish(ModTranslateReport::Success, QStringLiteral("汉化资源包已生成：") + counts, true, path);
     }
 
     void failWrite(const QString& error)
@@ -279,6 +322,8 @@ private:
     const ModTranslateJob& m_job;
     const ModTranslateSink& m_report;
     const ModTranslateSettingsSource& m_currentSettings;
+    int m_entries = 0;    // entries of every packed language file
+    int m_translated = 0; // of them, translated (not left in English or handed to the fallback)
 };
 
 } // namespace
@@ -337,6 +382,11 @@ QString stripCodeFence(const QString& reply)
 bool samePlaceholders(const QString& original, const QString& translation)
 {
     return placeholders(original) == placeholders(translation);
+}
+
+bool isUsableTranslation(const QString& original, const QString& translation)
+{
+    return !translation.isEmpty() && samePlaceholders(original, translation);
 }
 
 bool isSafeModId(const QString& id)

@@ -74,6 +74,11 @@ QString stripCodeFence(const QString& reply);
 // with their repeats and in any order.
 bool samePlaceholders(const QString& original, const QString& translation);
 
+// The one check a machine translation passes before it reaches the pack, whichever
+// service made it: not empty, and with the original's placeholders (samePlaceholders).
+// A mangled "% s", "％d" or "% 1 $ s" would crash or garble the game's text.
+bool isUsableTranslation(const QString& original, const QString& translation);
+
 // True for a mod id that is safe as a folder name inside the pack: [a-z0-9_.-]+, not "." or "..".
 bool isSafeModId(const QString& id);
 

@@ -3,55 +3,8 @@
 // private folder, and only then is everything placed in the game directory.
 #include "mods/ModManager.h"
 
-#include "app/ArchiveSafety.h"
 #include "app/Config.h"
 #include "download/DownloadQueue.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-namespace {
-
-bool copyBelow(const QString& folder, const QString& root, const QString& prefix, QString* error)
-{
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        const QString relative = prefix + entry.fileName();
-        const bool ok = entry.isDir() ? copyBelow(entry.filePath(), root, relative + QLatin1Char('/'), error)
-                                      : ModManager::copyFileInto(entry.filePath(), root, relative, error);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool ModManager::copyFileInto(const QString& source, const QString& root, const QString& relative, QString* error)
-{
-    const QString failure = QStringLiteral("整合包文件无法写入：%1").arg(relative);
-    QFile in(source);
-    archive::EntryFile out;
-    if (!in.open(QIODevice::ReadOnly) || !out.open(root, relative))
-        return archive::fail(error, failure);
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty() || !out.write(buffer.constData(), buffer.size()))
-            return archive::fail(error, failure);
-    }
-    return out.commit(false) || archive::fail(error, failure);
-}
-
-bool ModManager::copyTree(const QString& src, const QString& dst, QString* error)
-{
-    if (!QFileInfo(src).isDir())
-        return true;
-    QDir().mkpath(dst);
-    return copyBelow(src, dst, QString(), error);
-}
 
 void ModManager::installModpack(const QString& mrpackPath, const QString& title)
 {
@@ -116,7 +69,9 @@ void ModManager::placeModpackFiles()
 
 void ModManager::finishModpack(bool ok, const QString& message)
 {
-    m_modpack.reset(); // removes the private folder
+    if (m_modpack && m_modpack->workDir)
+        m_modpack->workDir->remove();
+    m_modpack.reset();
     m_installing = false;
     emit modpackInstalled(ok, message);
     if (ok)

@@ -4,7 +4,7 @@
 #include "app/FileCheck.h"
 #include "app/Zip.h"
 #include "mods/ContentFiles.h"
-#include "mods/ModManager.h"
+#include "mods/FilePlacement.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -30,6 +30,17 @@ ModpackPlan failed(const QString& error)
 QString unsafePath(const QString& path)
 {
     return QStringLiteral("整合包里有不安全的路径：%1").arg(path);
+}
+
+// Empty when the pack may write root/relative; else what stands in the way.
+QString placementProblem(const QString& root, const QString& relative)
+{
+    if (!content::isSafePackPath(relative))
+        return unsafePath(relative);
+    const QString link = archive::symlinkOnPath(root, relative);
+    if (!link.isEmpty())
+        return QStringLiteral("游戏目录里的 %1 是符号链接，启动器不会经由链接写入文件（%2）").arg(link, relative);
+    return QString();
 }
 
 QString sha512Hex(const QString& path)
@@ -96,6 +107,33 @@ void readLoader(const QJsonObject& dependencies, ModpackPlan& plan)
 
 } // namespace
 
+ModpackStaging::ModpackStaging(const QString& gameDir) : m_path(pathFor(gameDir))
+{
+    // A link here is only ever unlinked: its target is none of ours to empty.
+    const QFileInfo existing(m_path);
+    if (existing.isSymLink() || existing.isFile())
+        QFile::remove(m_path);
+    else if (existing.isDir())
+        QDir(m_path).removeRecursively();
+    m_valid = !QFileInfo::exists(m_path) && QDir().mkpath(m_path);
+}
+
+ModpackStaging::~ModpackStaging()
+{
+    remove();
+}
+
+void ModpackStaging::remove()
+{
+    if (m_valid.exchange(false))
+        QDir(m_path).removeRecursively();
+}
+
+QString ModpackStaging::pathFor(const QString& gameDir)
+{
+    return gameDir + QStringLiteral("/.varn-mrpack");
+}
+
 QString ModpackPlan::successMessage() const
 {
     QString message = QStringLiteral("整合包已安装");
@@ -109,9 +147,10 @@ QString ModpackPlan::successMessage() const
 
 ModpackPlan planModpack(const QString& mrpackPath, const QString& gameDir)
 {
-    auto workDir = std::make_shared<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("varn-mrpack-XXXXXX")));
+    ensureDir(gameDir);
+    auto workDir = std::make_shared<ModpackStaging>(gameDir);
     if (!workDir->isValid())
-        return failed(QStringLiteral("整合包解压失败：无法创建临时目录"));
+        return failed(QStringLiteral("整合包解压失败：无法创建临时目录 %1").arg(ModpackStaging::pathFor(gameDir)));
     const QString unpacked = workDir->filePath(QStringLiteral("pack"));
     QString zipError;
     if (!extractZip(mrpackPath, unpacked, false, &zipError))
@@ -121,18 +160,15 @@ ModpackPlan planModpack(const QString& mrpackPath, const QString& gameDir)
         return failed(QStringLiteral("这不是有效的 Modrinth 整合包（缺少 index）"));
     const QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
 
-    ensureDir(gameDir);
     const QString root = QFileInfo(gameDir).canonicalFilePath();
     if (root.isEmpty())
         return failed(QStringLiteral("无法创建游戏目录 %1").arg(gameDir));
-    auto reachable = [&root](const QString& relative) {
-        return content::isSafePackPath(relative) && !archive::crossesSymlink(root, relative);
-    };
 
     for (const QString& folder : kOverrideFolders) {
         for (const QString& relative : overrideFiles(unpacked + QLatin1Char('/') + folder)) {
-            if (!reachable(relative))
-                return failed(unsafePath(relative));
+            const QString problem = placementProblem(root, relative);
+            if (!problem.isEmpty())
+                return failed(problem);
         }
     }
 
@@ -141,8 +177,9 @@ ModpackPlan planModpack(const QString& mrpackPath, const QString& gameDir)
     for (const QJsonValue& value : files) {
         const QJsonObject file = value.toObject();
         const QString relative = file.value(QStringLiteral("path")).toString();
-        if (!reachable(relative))
-            return failed(unsafePath(relative));
+        const QString problem = placementProblem(root, relative);
+        if (!problem.isEmpty())
+            return failed(problem);
         if (file.value(QStringLiteral("env")).toObject().value(QStringLiteral("client")).toString()
             == QLatin1String("unsupported"))
             continue; // a server-only file
@@ -177,13 +214,15 @@ bool placeModpack(const ModpackPlan& plan, const QString& gameDir, QString* erro
     }
     const QString root = QFileInfo(gameDir).canonicalFilePath();
     const QString unpacked = plan.workDir->filePath(QStringLiteral("pack"));
+    FilePlacement placement(root); // rolls back what it placed unless committed
     for (const QString& folder : kOverrideFolders) {
-        if (!ModManager::copyTree(unpacked + QLatin1Char('/') + folder, root, error))
+        if (!placement.placeTree(unpacked + QLatin1Char('/') + folder, error))
             return false;
     }
     for (int i = 0; i < plan.jobs.size(); ++i) {
-        if (!ModManager::copyFileInto(plan.jobs.at(i).dest, root, plan.downloads.at(i).relative, error))
+        if (!placement.place(plan.jobs.at(i).dest, plan.downloads.at(i).relative, error))
             return false;
     }
+    placement.commit();
     return true;
 }

@@ -172,7 +172,7 @@ QString TranslationService::edgeToken(QString* error)
 
     const HttpResult result =
         httpGet(QUrl(Endpoints::url(QStringLiteral("edgeTranslateAuth"), QStringLiteral("/translate/auth"))),
-                kTokenTimeoutMs, 0);
+                kTokenTimeoutMs, 0, replylimit::kApi);
     const QString token = QString::fromUtf8(result.body).trimmed();
     // An HTML page in place of a token means the service has moved or gone.
     if (!result.ok || token.isEmpty() || token.startsWith(QLatin1Char('<'))) {

@@ -71,8 +71,8 @@ UpdateCheckResult checkModUpdates(const QString& modsDir, const QString& gameVer
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("hashes"), hashes},
                                                       {QStringLiteral("algorithm"), QStringLiteral("sha1")}})
                                 .toJson(QJsonDocument::Compact);
-    const HttpResult reply = httpPost(modrinth::versionFilesUrl(), body, "application/json",
-                                      modrinth::kLookupTimeoutMs, 1);
+    const HttpResult reply = httpPost(modrinth::versionFilesUrl(), body, "application/json", modrinth::kLookupTimeoutMs,
+                                      1, replylimit::kApi);
     if (!reply.ok)
         return result;
     result.updatable = 0;
@@ -86,7 +86,7 @@ UpdateCheckResult checkModUpdates(const QString& modsDir, const QString& gameVer
             continue;
         ++result.checked;
         const HttpResult list = httpGet(modrinth::versionsUrl(projectId, true, ModFilter(), false),
-                                        modrinth::kUpdateListTimeoutMs, 0);
+                                        modrinth::kUpdateListTimeoutMs, 0, replylimit::kApi);
         if (!list.ok)
             continue;
         const QJsonObject latest =

@@ -70,11 +70,37 @@ void Terracotta::downloadBinary()
     if (m_downloading)
         return;
     m_downloading = true;
-    if (m_installer.expectedSha256().isEmpty()) {
-        endRun(false, QStringLiteral("此版本未内置陶瓦发行包的校验值，无法安装"));
+    if (!m_installer.expectedSha256().isEmpty()) {
+        fetchArchive();
         return;
     }
+    // No digest pinned: the release's own page says what the archive must be.
+    emit logLine(QStringLiteral("正在从发行页读取校验值…"));
+    struct Published
+    {
+        QString sha256;
+        QString error;
+    };
+    auto* watcher = new QFutureWatcher<Published>(this);
+    connect(watcher, &QFutureWatcher<Published>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const Published published = watcher->result();
+        if (published.sha256.isEmpty()) {
+            endRun(false, QStringLiteral("无法取得陶瓦发行包的校验值，未安装：") + published.error);
+            return;
+        }
+        m_installer.setExpectedSha256(published.sha256);
+        fetchArchive();
+    });
+    watcher->setFuture(QtConcurrent::run([platform = m_installer.platform()] {
+        Published published;
+        published.sha256 = terracotta::publishedSha256(platform, &published.error);
+        return published;
+    }));
+}
 
+void Terracotta::fetchArchive()
+{
     // A release archive the player put into the tools folder by hand spares the download.
     const QString manual = toolsDir() + QLatin1Char('/') + assetName();
     if (QFileInfo(manual).isFile()) {

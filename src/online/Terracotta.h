@@ -31,7 +31,8 @@ public:
 
     static QString version();
 
-    // Downloads, checks and installs the release; results arrive as signals, and one
+    // Downloads, checks (against the pinned digest, else the one on the release's page)
+    // and installs the release; results arrive as signals, and one
     // downloadDone ends every run. Ignored while a run is under way.
     void downloadBinary();
     bool isDownloading() const { return m_downloading; }
@@ -72,6 +73,8 @@ signals:
     void downloadDone(bool ok, const QString& message);
 
 private:
+    // The download once the archive's digest is known: a manual archive, else the ranked sources.
+    void fetchArchive();
     void startTransfer(const QStringList& sources);
     void installArchive(const QString& archivePath, bool removeArchive);
     void endRun(bool ok, const QString& message);

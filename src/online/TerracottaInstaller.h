@@ -19,6 +19,8 @@ public:
     QString toolsDir() const;
     const HostPlatform& platform() const { return m_platform; }
     const QString& expectedSha256() const { return m_expectedSha256; }
+    // Takes the digest every archive must have when none was given at construction.
+    void setExpectedSha256(const QString& sha256) { m_expectedSha256 = sha256.trimmed().toLower(); }
     // The release archive's file name for this platform.
     QString assetName() const;
     // The folder of the installed copy (it may not exist).

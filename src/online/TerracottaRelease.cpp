@@ -2,8 +2,13 @@
 
 #include "app/Endpoints.h"
 #include "app/HostPlatform.h"
+#include "app/Http.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 namespace terracotta {
 
@@ -11,11 +16,14 @@ namespace {
 
 const char* const kProxyKeys[] = {"githubProxy1", "githubProxy2", "githubProxy3"};
 
-// Published digests of the release archives, one per platform word. Filled
-// from the release page when a release is pinned; an empty one keeps the
-// launcher from installing anything for that platform.
+// Digests of the release archives, one per platform word, pinned when a
+// release is checked by hand; they win over the release page's. Empty ones
+// leave the digest to the release page.
 const char kWindowsSha256[] = "";
 const char kLinuxSha256[] = "";
+
+constexpr int kMetadataTimeoutMs = 15000;
+constexpr int kMetadataRetries = 1;
 
 } // namespace
 
@@ -47,6 +55,47 @@ QString installFolderName(const HostPlatform& platform)
 QString pinnedSha256(const HostPlatform& platform)
 {
     return QString::fromLatin1(platform.isWindows() ? kWindowsSha256 : kLinuxSha256);
+}
+
+QString releaseMetadataUrl()
+{
+    return Endpoints::base(QStringLiteral("terracottaReleaseApi")) +
+           QStringLiteral("/Terracotta/releases/tags/v%1").arg(version());
+}
+
+QString assetSha256(const QByteArray& releaseJson, const QString& assetName)
+{
+    static const QRegularExpression hex(QStringLiteral("\\A[0-9a-f]{64}\\z"));
+    const QJsonArray assets = QJsonDocument::fromJson(releaseJson).object().value(QStringLiteral("assets")).toArray();
+    for (const QJsonValue& value : assets) {
+        const QJsonObject asset = value.toObject();
+        if (asset.value(QStringLiteral("name")).toString() != assetName)
+            continue;
+        const QString digest = asset.value(QStringLiteral("digest")).toString().trimmed().toLower();
+        if (!digest.startsWith(QLatin1String("sha256:")))
+            return QString();
+        const QString sha256 = digest.mid(7);
+        return hex.match(sha256).hasMatch() ? sha256 : QString();
+    }
+    return QString();
+}
+
+QString publishedSha256(const HostPlatform& platform, QString* error)
+{
+    const QString address = releaseMetadataUrl();
+    if (!isAllowedSource(QUrl(address, QUrl::StrictMode))) {
+        *error = QStringLiteral("发行页地址不安全：") + address;
+        return QString();
+    }
+    const HttpResult reply = httpGet(QUrl(address), kMetadataTimeoutMs, kMetadataRetries, replylimit::kApi);
+    if (!reply.ok) {
+        *error = QStringLiteral("读取发行页失败（%1）").arg(reply.error);
+        return QString();
+    }
+    const QString sha256 = assetSha256(reply.body, assetName(platform));
+    if (sha256.isEmpty())
+        *error = QStringLiteral("发行页没有列出 %1 的 SHA-256").arg(assetName(platform));
+    return sha256;
 }
 
 QString releaseUrl(const HostPlatform& platform)

@@ -21,9 +21,20 @@ QString executableName(const HostPlatform& platform);
 QString assetName(const HostPlatform& platform);
 // The folder below the tools folder that holds one installed copy.
 QString installFolderName(const HostPlatform& platform);
-// The SHA-256 published for the platform's release archive; empty while it
-// has not been filled in, in which case nothing may be installed.
+// The SHA-256 pinned in the launcher for the platform's release archive;
+// empty while none is filled in (then publishedSha256 is asked).
 QString pinnedSha256(const HostPlatform& platform);
+
+// The address of the pinned release's metadata on its origin.
+QString releaseMetadataUrl();
+// The SHA-256 (lower-case hex) that a release's metadata lists for the asset
+// named assetName ("digest": "sha256:<hex>"); empty when it lists none.
+QString assetSha256(const QByteArray& releaseJson, const QString& assetName);
+// The SHA-256 the release's own page on its origin publishes for the
+// platform's archive, asked over https (plain http only to this machine)
+// and never through a download proxy. Empty with *error when there is none.
+// Blocking; for pool threads.
+QString publishedSha256(const HostPlatform& platform, QString* error);
 
 // The release's own download address.
 QString releaseUrl(const HostPlatform& platform);

@@ -37,7 +37,7 @@ QUrl serviceUrl(const QString& key, const QString& path, const Query& items)
 // The first object of the JSON array a service answered; empty on any failure.
 QJsonObject firstElement(const QUrl& url, int timeoutMs)
 {
-    const HttpResult reply = httpGet(url, timeoutMs, kLookupRetries);
+    const HttpResult reply = httpGet(url, timeoutMs, kLookupRetries, replylimit::kApi);
     if (!reply.ok)
         return {};
     const QJsonArray list = QJsonDocument::fromJson(reply.body).array();
@@ -116,9 +116,9 @@ bool lookupZulu(const JavaTarget& target, JavaPackage* package)
     const QString uuid = found.value(QLatin1String("package_uuid")).toString();
     if (!package->url.isEmpty() && !found.contains(QLatin1String("sha256_hash")) && !uuid.isEmpty()) {
         // The list may leave the digest out; the package's own page has it.
-        const HttpResult details = httpGet(
-            QUrl(Endpoints::url(QStringLiteral("zulu"), QStringLiteral("/metadata/v1/zulu/packages/") + uuid)),
-            kZuluTimeoutMs, kLookupRetries);
+        const HttpResult details =
+            httpGet(QUrl(Endpoints::url(QStringLiteral("zulu"), QStringLiteral("/metadata/v1/zulu/packages/") + uuid)),
+                    kZuluTimeoutMs, kLookupRetries, replylimit::kApi);
         const QJsonObject more = QJsonDocument::fromJson(details.body).object();
         for (const QString& key : {QStringLiteral("sha256_hash"), QStringLiteral("size")}) {
             if (!found.contains(key) && more.contains(key))
@@ -165,9 +165,10 @@ bool lookupCorretto(const JavaTarget& target, JavaPackage* package)
     package->url = Endpoints::url(QStringLiteral("corretto"), QStringLiteral("/downloads/latest/") + package->fileName);
     package->size = -1;
     package->checksumAlgorithm = QCryptographicHash::Sha256;
-    const HttpResult sum = httpGet(
-        QUrl(Endpoints::url(QStringLiteral("corretto"), QStringLiteral("/downloads/latest_sha256/") + package->fileName)),
-        kCorrettoChecksumTimeoutMs, kLookupRetries);
+    const HttpResult sum =
+        httpGet(QUrl(Endpoints::url(QStringLiteral("corretto"),
+                                    QStringLiteral("/downloads/latest_sha256/") + package->fileName)),
+                kCorrettoChecksumTimeoutMs, kLookupRetries, replylimit::kApi);
     if (sum.ok)
         package->checksum = hexDigest(QString::fromLatin1(sum.body), package->checksumAlgorithm);
     return true;

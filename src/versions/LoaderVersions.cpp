@@ -23,7 +23,7 @@ const QChar kTab = QLatin1Char('\t');
 // The body of a successful GET, empty on any failure.
 QByteArray fetch(const QString& url)
 {
-    const HttpResult result = httpGet(QUrl(url), kTimeoutMs, kRetries);
+    const HttpResult result = httpGet(QUrl(url), kTimeoutMs, kRetries, replylimit::kFeed);
     return result.ok ? result.body : QByteArray();
 }
 

@@ -70,7 +70,7 @@ bool ProfileInstaller::run(QString* message)
 {
     const LoaderTarget& target = m_request.target;
     m_stage(QStringLiteral("正在获取 %1 配置…").arg(target.name));
-    const HttpResult reply = httpGet(target.source, kProfileTimeoutMs, kProfileRetries);
+    const HttpResult reply = httpGet(target.source, kProfileTimeoutMs, kProfileRetries, replylimit::kApi);
     if (!reply.ok) {
         *message = QStringLiteral("无法获取 %1 加载器信息").arg(target.name);
         return false;

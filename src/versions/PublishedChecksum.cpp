@@ -52,7 +52,7 @@ QString fetchCompanionDigest(const QUrl& url, QCryptographicHash::Algorithm algo
         return QString();
     QUrl companion = url;
     companion.setPath(url.path(QUrl::FullyDecoded) + suffixFor(algorithm), QUrl::DecodedMode);
-    const HttpResult result = httpGet(companion, kCompanionTimeoutMs, kCompanionRetries);
+    const HttpResult result = httpGet(companion, kCompanionTimeoutMs, kCompanionRetries, replylimit::kApi);
     return result.ok ? digestFrom(result.body, algorithm) : QString();
 }
 

@@ -76,7 +76,7 @@ CatalogueFetch fetchCatalogue(const QString& gameDir)
     CatalogueFetch outcome;
     HttpResult result;
     for (const QUrl& url : rankedCandidates()) {
-        result = httpGet(url, 20000, 1);
+        result = httpGet(url, 20000, 1, replylimit::kFeed);
         // A mirror may answer 200 with an error page: only a body naming "versions" counts.
         if (result.ok && result.body.contains("\"versions\""))
             break;

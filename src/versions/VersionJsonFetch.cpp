@@ -88,12 +88,12 @@ bool fetchVersionJson(const QString& id, const QString& gameDir, bool useMirror,
     Fetched fetched = Fetched::Unusable;
     if (useMirror) {
         const QUrl mirror(Endpoints::url(QStringLiteral("bmclapi"), QStringLiteral("/version/%1/json").arg(id)));
-        fetched = parseVersionJson(httpGet(mirror, 20000, 1), entry.sha1, json);
+        fetched = parseVersionJson(httpGet(mirror, 20000, 1, replylimit::kApi), entry.sha1, json);
     }
     // A mirror copy that does not match the catalogue is not used: the original is asked instead.
     const bool webAddress = entry.url.scheme() == QLatin1String("https") || entry.url.scheme() == QLatin1String("http");
     if (fetched != Fetched::Ok && entry.url.isValid() && webAddress)
-        fetched = parseVersionJson(httpGet(entry.url, 30000, 2), entry.sha1, json);
+        fetched = parseVersionJson(httpGet(entry.url, 30000, 2, replylimit::kApi), entry.sha1, json);
     if (fetched == Fetched::Ok)
         return true;
     *message = fetched == Fetched::Mismatch ? QStringLiteral("%1 的版本信息校验失败（SHA-1 与版本清单不符）").arg(id)

@@ -186,6 +186,9 @@ private slots:
         Fake::Reply stalled = Fake::json(200, "{}");
         stalled.stall = true;
         QTest::newRow("time-out") << stalled << kRowTen << 5 << 900 << "";
+        Fake::Reply endless = Fake::json(200, "{\"user_code\":\"");
+        endless.endless = true;
+        QTest::newRow("endless") << endless << "来自 127.0.0.1 的回复超过 1.0 MB，已中止" << 5 << 900 << "";
     }
 
     void deviceCodeRecord()

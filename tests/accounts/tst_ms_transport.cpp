@@ -220,7 +220,27 @@ private slots:
             QVERIFY(problem.startsWith("还没有设置微软客户端 ID。"));
         else
             QCOMPARE(problem, QString("微软客户端 ID 格式不对，应为 8-4-4-4-12 的十六进制。"));
-        QVERIFY(ms::defaultClientId().isEmpty());
+    }
+
+    // Without a client id the text walks the player through registering one.
+    void missingClientIdIsExplainedStepByStep()
+    {
+        const QString text = ms::clientIdProblem(QString());
+        QVERIFY(text.contains("https://entra.microsoft.com"));
+        for (const char* step : {"\n1. ", "\n2. ", "\n3. ", "\n4. ", "\n5. "})
+            QVERIFY2(text.contains(QString::fromUtf8(step)), step);
+        QVERIFY(text.contains(QStringLiteral("允许公共客户端流")));
+        QVERIFY(text.contains(QStringLiteral("XboxLive.signin")));
+        QVERIFY(text.contains(QStringLiteral("「设置 → 微软客户端 ID」")));
+    }
+
+    // The build option's value, empty unless the builder registered an application.
+    void defaultClientIdIsTheBuildOption()
+    {
+        const QString configured = QStringLiteral(VARN_EXPECTED_CLIENT_ID);
+        QCOMPARE(ms::defaultClientId(), configured);
+        if (!configured.isEmpty())
+            QVERIFY(ms::clientIdProblem(configured).isEmpty());
     }
 };
 

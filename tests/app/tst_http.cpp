@@ -15,6 +15,8 @@ namespace {
 // Short enough to keep the suite quick, long enough for a loaded CI machine.
 constexpr int kTimeoutMs = 5000;
 constexpr int kShortTimeoutMs = 300;
+// Far above any body these tests send.
+constexpr qint64 kLimit = qint64(1) << 20;
 
 QByteArray headerOf(const TestHttpServer& server, const QByteArray& path, const QByteArray& name)
 {
@@ -62,7 +64,7 @@ private slots:
         QFETCH(QString, error);
         m_server.setBody("/status", "answer body", status);
 
-        const HttpResult result = httpGet(m_server.url("/status"), kTimeoutMs, 0);
+        const HttpResult result = httpGet(m_server.url("/status"), kTimeoutMs, 0, kLimit);
 
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.status, status);
@@ -100,7 +102,7 @@ private slots:
         route.failFirst = failFirst;
         server.setRoute("/flaky", route);
 
-        const HttpResult result = httpGet(server.url("/flaky"), kTimeoutMs, retries);
+        const HttpResult result = httpGet(server.url("/flaky"), kTimeoutMs, retries, kLimit);
 
         QCOMPARE(server.requestCount("/flaky"), sent);
         QCOMPARE(result.ok, ok);
@@ -130,7 +132,7 @@ private slots:
         route.bytesPerSecond = bytesPerSecond;
         server.setRoute("/slow", route);
 
-        const HttpResult result = httpGet(server.url("/slow"), kShortTimeoutMs, 1);
+        const HttpResult result = httpGet(server.url("/slow"), kShortTimeoutMs, 1, kLimit);
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
@@ -150,7 +152,7 @@ private slots:
             return route;
         });
 
-        const HttpResult result = httpGet(server.url("/once-slow"), kShortTimeoutMs, 1);
+        const HttpResult result = httpGet(server.url("/once-slow"), kShortTimeoutMs, 1, kLimit);
 
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.body, QByteArray("late but fine"));
@@ -164,7 +166,8 @@ private slots:
             TestHttpServer gone;
             closedPort = gone.port();
         }
-        const HttpResult result = httpGet(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort)), kTimeoutMs, 0);
+        const HttpResult result =
+            httpGet(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort)), kTimeoutMs, 0, kLimit);
 
         QVERIFY(!result.ok);
         QCOMPARE(result.status, 0);
@@ -179,7 +182,7 @@ private slots:
         route.dropAfterBytes = 1000;
         m_server.setRoute("/dropped", route);
 
-        const HttpResult result = httpGet(m_server.url("/dropped"), kTimeoutMs, 0);
+        const HttpResult result = httpGet(m_server.url("/dropped"), kTimeoutMs, 0, kLimit);
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
@@ -187,11 +190,59 @@ private slots:
         QVERIFY(!result.error.startsWith("HTTP"));
     }
 
+    void replyLimit_data()
+    {
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<bool>("announceHuge"); // a Content-Length of 1 TiB before a short body
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("body at the limit") << 4096 << false << false << false << true;
+        QTest::newRow("one byte over") << 4097 << false << false << false << false;
+        QTest::newRow("announced far over") << 100 << false << true << false << false;
+        QTest::newRow("endless GET") << 10 << true << false << false << false;
+        QTest::newRow("endless POST") << 10 << true << false << true << false;
+    }
+
+    // A reply that passes the caller's limit ends the call at once, without
+    // retries, naming the host; an endless one costs no more than the limit.
+    void replyLimit()
+    {
+        QFETCH(int, bodySize);
+        QFETCH(bool, endless);
+        QFETCH(bool, announceHuge);
+        QFETCH(bool, post);
+        QFETCH(bool, ok);
+        TestHttpServer::Route route;
+        route.body = QByteArray(bodySize, 'a');
+        route.endless = endless;
+        if (announceHuge)
+            route.contentLength = qint64(1) << 40;
+        // A path of its own per row: a request the network layer repeats late never counts for the next row.
+        const QByteArray path = "/big/" + QByteArray(QTest::currentDataTag()).replace(' ', '-');
+        m_server.setRoute(path, route);
+        const QUrl url = m_server.url(QString::fromLatin1(path));
+
+        const HttpResult result =
+            post ? httpPost(url, "{}", "application/json", kTimeoutMs, 2, 4096) : httpGet(url, kTimeoutMs, 2, 4096);
+
+        QCOMPARE(result.ok, ok);
+        // One attempt of ours (three had it been retried); Qt itself may repeat a GET cut short once.
+        const int sent = m_server.requestCount(path);
+        QVERIFY2(sent >= 1 && sent < 3, qPrintable(QString::number(sent)));
+        if (ok) {
+            QCOMPARE(result.body.size(), bodySize);
+            return;
+        }
+        QVERIFY(result.body.isEmpty());
+        QCOMPARE(result.error, QStringLiteral("来自 127.0.0.1 的回复超过 4.0 KB，已中止"));
+    }
+
     void requestsCarryDefaultHeaders()
     {
         m_server.setBody("/plain", "x");
 
-        QVERIFY(httpGet(m_server.url("/plain"), kTimeoutMs, 0).ok);
+        QVERIFY(httpGet(m_server.url("/plain"), kTimeoutMs, 0, kLimit).ok);
 
         QCOMPARE(headerOf(m_server, "/plain", "user-agent"), QByteArray("VarnLauncher/1.0 (Qt)"));
         QVERIFY(!sawHeader(m_server, "/plain", "authorization"));
@@ -215,7 +266,7 @@ private slots:
             return route;
         });
 
-        const HttpResult result = httpPost(m_server.url("/echo"), body, contentType, kTimeoutMs, 0);
+        const HttpResult result = httpPost(m_server.url("/echo"), body, contentType, kTimeoutMs, 0, kLimit);
 
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.body, "got:" + body);
@@ -230,10 +281,10 @@ private slots:
         m_server.setBody("/private", "secret data");
         m_server.setBody("/public", "open data");
 
-        QVERIFY(httpGet(m_server.url("/private"), kTimeoutMs, 0, "  tok-123 \n").ok);
-        QVERIFY(httpGet(m_server.url("/public"), kTimeoutMs, 0).ok);
+        QVERIFY(httpGet(m_server.url("/private"), kTimeoutMs, 0, kLimit, "  tok-123 \n").ok);
+        QVERIFY(httpGet(m_server.url("/public"), kTimeoutMs, 0, kLimit).ok);
         const HttpResult onPool =
-            QtConcurrent::run([this] { return httpGet(m_server.url("/public"), kTimeoutMs, 0); }).result();
+            QtConcurrent::run([this] { return httpGet(m_server.url("/public"), kTimeoutMs, 0, kLimit); }).result();
         QVERIFY(onPool.ok);
 
         QCOMPARE(headerOf(m_server, "/private", "authorization"), QByteArray("Bearer tok-123"));
@@ -245,7 +296,7 @@ private slots:
     {
         m_server.setBody("/translate", "ok");
 
-        QVERIFY(httpPost(m_server.url("/translate"), "{}", "application/json", kTimeoutMs, 0, "key").ok);
+        QVERIFY(httpPost(m_server.url("/translate"), "{}", "application/json", kTimeoutMs, 0, kLimit, "key").ok);
 
         QCOMPARE(headerOf(m_server, "/translate", "authorization"), QByteArray("Bearer key"));
     }
@@ -257,7 +308,7 @@ private slots:
         m_server.setRoute("/hop", hop);
         m_server.setBody("/target", "arrived");
 
-        const HttpResult result = httpGet(m_server.url("/hop"), kTimeoutMs, 0, "tok");
+        const HttpResult result = httpGet(m_server.url("/hop"), kTimeoutMs, 0, kLimit, "tok");
 
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.body, QByteArray("arrived"));
@@ -272,13 +323,13 @@ private slots:
         hop.redirectTo = other.url("/elsewhere").toUtf8();
         m_server.setRoute("/away", hop);
 
-        const HttpResult withToken = httpGet(m_server.url("/away"), kTimeoutMs, 0, "tok");
+        const HttpResult withToken = httpGet(m_server.url("/away"), kTimeoutMs, 0, kLimit, "tok");
 
         QVERIFY(!withToken.ok);
         QVERIFY(withToken.body.isEmpty());
         QCOMPARE(other.requestCount("/elsewhere"), 0);
 
-        const HttpResult anonymous = httpGet(m_server.url("/away"), kTimeoutMs, 0);
+        const HttpResult anonymous = httpGet(m_server.url("/away"), kTimeoutMs, 0, kLimit);
 
         QVERIFY2(anonymous.ok, qPrintable(anonymous.error));
         QCOMPARE(anonymous.body, QByteArray("foreign"));
@@ -288,7 +339,8 @@ private slots:
 
     void tokenIsNeverSentOverPlainHttpToOtherHosts()
     {
-        const HttpResult result = httpGet(QUrl("http://translate.example.invalid/v1?key=abc"), kTimeoutMs, 2, "tok");
+        const HttpResult result =
+            httpGet(QUrl("http://translate.example.invalid/v1?key=abc"), kTimeoutMs, 2, kLimit, "tok");
 
         QVERIFY(!result.ok);
         QCOMPARE(result.status, 0);
@@ -334,7 +386,7 @@ private slots:
             futures << QtConcurrent::run(&pool, [this] {
                 Outcome outcome;
                 outcome.manager = threadNetworkManager();
-                outcome.result = httpGet(m_server.url("/w"), kTimeoutMs, 0);
+                outcome.result = httpGet(m_server.url("/w"), kTimeoutMs, 0, kLimit);
                 outcome.managerOnOwnThread = outcome.manager->thread() == QThread::currentThread();
                 outcome.managerKept = threadNetworkManager() == outcome.manager;
                 return outcome;

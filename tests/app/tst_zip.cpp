@@ -15,6 +15,10 @@
 using Files = FileMap;
 
 namespace {
+
+// Far above any entry these tests read.
+constexpr qint64 kLimit = qint64(1) << 20;
+
 QByteArray gbk(const QString& text)
 {
     return QTextCodec::codecForName("GB18030")->fromUnicode(text);
@@ -52,9 +56,9 @@ private slots:
                  qPrintable(error));
         QCOMPARE(listZipEntries(path), (QStringList{"pack.mcmeta", QStringLiteral("assets/中文.json")}));
         QByteArray data;
-        QVERIFY(readZipEntry(path, QStringLiteral("assets/中文.json"), &data, &error));
+        QVERIFY(readZipEntry(path, QStringLiteral("assets/中文.json"), &data, kLimit, &error));
         QCOMPARE(data, binary);
-        QVERIFY(readZipEntry(path, "pack.mcmeta", &data, &error));
+        QVERIFY(readZipEntry(path, "pack.mcmeta", &data, kLimit, &error));
         QCOMPARE(data, QByteArray("{\"pack\":{}}"));
 
         // The non-ASCII name carries the UTF-8 flag, the ASCII one does not.
@@ -115,7 +119,7 @@ private slots:
             dir.writeFile("c.zip", ZipBuilder().deflated("a.txt", "a").comment(QByteArray(65535, 'c')).bytes());
         QCOMPARE(listZipEntries(path), QStringList{"a.txt"});
         QByteArray data;
-        QVERIFY(readZipEntry(path, "a.txt", &data));
+        QVERIFY(readZipEntry(path, "a.txt", &data, kLimit));
         QCOMPARE(data, QByteArray("a"));
         QCOMPARE(findZipEnd(QByteArray(30, 'x')), -1);
         QCOMPARE(findZipEnd(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')), 0);
@@ -356,7 +360,7 @@ private slots:
         QCOMPARE(filesBelow(dir.filePath("out")), (Files{{"keep.txt", "old"}}));
 
         QByteArray data = "stale";
-        QVERIFY(!readZipEntry(path, "keep.txt", &data, &error));
+        QVERIFY(!readZipEntry(path, "keep.txt", &data, kLimit, &error));
         QCOMPARE(error, readError);
         QVERIFY(data.isEmpty());
     }
@@ -406,6 +410,37 @@ private slots:
                  QStringList());
     }
 
+    void readEntryWithinItsLimits_data()
+    {
+        QTest::addColumn<qint64>("entrySize");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("at the caller's limit") << qint64(1000) << qint64(1000) << true;
+        QTest::newRow("one byte past the caller's limit") << qint64(1001) << qint64(1000) << false;
+        // A few KiB that inflate past the ratio rule, whatever the caller allows.
+        QTest::newRow("past the ratio rule") << qint64(40) * 1024 * 1024 << (qint64(1) << 30) << false;
+    }
+    // Reading into memory honours the caller's limit and the archive readers'
+    // ratio rule, and stops as the bytes pass it.
+    void readEntryWithinItsLimits()
+    {
+        QFETCH(qint64, entrySize);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, ok);
+        TempGameDir dir;
+        const QString path =
+            dir.writeFile("z.zip", ZipBuilder().deflated("e", QByteArray(int(entrySize), '\0')).bytes());
+        QByteArray data;
+        QString error;
+        QCOMPARE(readZipEntry(path, "e", &data, maxBytes, &error), ok);
+        if (ok) {
+            QCOMPARE(data.size(), int(entrySize));
+            return;
+        }
+        QVERIFY(data.isEmpty());
+        QCOMPARE(error, QStringLiteral("解压后的数据超出安全上限，已停止: e"));
+    }
+
     void readEntryByExactName()
     {
         TempGameDir dir;
@@ -415,11 +450,11 @@ private slots:
                                                         .bytes());
         QByteArray data;
         QString error;
-        QVERIFY(readZipEntry(path, "Assets/Lang/EN_US.json", &data, &error));
+        QVERIFY(readZipEntry(path, "Assets/Lang/EN_US.json", &data, kLimit, &error));
         QCOMPARE(data, QByteArray("upper"));
-        QVERIFY(!readZipEntry(path, "assets/lang/EN_US.json", &data, &error));
+        QVERIFY(!readZipEntry(path, "assets/lang/EN_US.json", &data, kLimit, &error));
         QCOMPARE(error, QStringLiteral("条目不存在: assets/lang/EN_US.json"));
-        QVERIFY(!readZipEntry(dir.filePath("nope.zip"), "x", &data, &error));
+        QVERIFY(!readZipEntry(dir.filePath("nope.zip"), "x", &data, kLimit, &error));
         QCOMPARE(error, QStringLiteral("无法打开: ") + dir.filePath("nope.zip"));
         QVERIFY(!extractZip(dir.filePath("nope.zip"), dir.filePath("out"), false, &error));
         QCOMPARE(error, QStringLiteral("无法打开 zip: ") + dir.filePath("nope.zip"));

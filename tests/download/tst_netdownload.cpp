@@ -361,6 +361,19 @@ private slots:
                               << QByteArray() << scheme << 0;
         QTest::newRow("local file") << QStringLiteral("file:///etc/hostname") << "x.txt" << QString() << qint64(-1)
                                     << QByteArray() << scheme << 0;
+        // A redirect to another scheme is as final as the first address: one request, the same text.
+        QTest::newRow("redirect to file, size known")
+            << QStringLiteral("redirect:file:///etc/hostname") << "x.txt" << QString() << qint64(1000) << QByteArray()
+            << scheme + "file:///etc/hostname" << 1;
+        QTest::newRow("redirect to file, size unknown")
+            << QStringLiteral("redirect:file:///etc/hostname") << "x.txt" << QString() << qint64(-1) << QByteArray()
+            << scheme + "file:///etc/hostname" << 1;
+        QTest::newRow("redirect to ftp, size known")
+            << QStringLiteral("redirect:ftp://127.0.0.1:%1/x.jar") << "x.jar" << QString() << qint64(1000)
+            << QByteArray() << scheme + "ftp://127.0.0.1:%1/x.jar" << 1;
+        QTest::newRow("redirect to ftp, size unknown")
+            << QStringLiteral("redirect:ftp://127.0.0.1:%1/x.jar") << "x.jar" << QString() << qint64(-1) << QByteArray()
+            << scheme + "ftp://127.0.0.1:%1/x.jar" << 1;
         const QByteArray html("<!DOCTYPE html><html><body>Not Found</body></html>");
         QTest::newRow("HTML page for a jar without digest")
             << QStringLiteral("/lib") << "lib.jar" << QString() << qint64(-1) << html
@@ -385,9 +398,17 @@ private slots:
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));
         m_origin->setBody("/lib", body);
-        const QUrl address(url.startsWith(QLatin1Char('/'))  ? m_origin->url(url)
-                            : url.contains(QLatin1String("%1")) ? url.arg(listener.serverPort())
-                                                                : url);
+        if (url.contains(QLatin1String("%1")))
+            url = url.arg(listener.serverPort());
+        if (error.contains(QLatin1String("%1")))
+            error = error.arg(listener.serverPort());
+        if (url.startsWith(QLatin1String("redirect:"))) {
+            TestHttpServer::Route hop;
+            hop.redirectTo = url.mid(9).toUtf8();
+            m_origin->setRoute("/hop", hop);
+            url = QStringLiteral("/hop");
+        }
+        const QUrl address(url.startsWith(QLatin1Char('/')) ? m_origin->url(url) : url);
         if (size == -2)
             size = QStorageInfo(m_dir->path()).bytesAvailable() + (qint64(1) << 30);
         const QString dest = m_dir->filePath(destName);

@@ -185,6 +185,20 @@ private slots:
         QCOMPARE(m_fake.requests().size(), 2);
     }
 
+    // A reply that never ends costs no more than its limit and names its host.
+    void endlessReplyEndsAtItsLimit()
+    {
+        FakeChatCompletions::Reply endless{200, "{\"choices\":[{\"message\":{\"content\":\"", QByteArray()};
+        endless.endless = true;
+        m_fake.setReply(endless);
+        QString reason;
+        QCOMPARE(chatTranslate(m_fake.baseUrl() + "/v1", QString(), QStringLiteral("k"), QString(),
+                               QStringLiteral("Diamond"), &reason, 60000),
+                 QString());
+        QCOMPARE(reason, QStringLiteral("来自 127.0.0.1 的回复超过 8.0 MB，已中止"));
+        QCOMPARE(m_fake.requests().size(), 1);
+    }
+
     void keyEchoedByProviderIsMasked()
     {
         const QString key = QStringLiteral("sk-test-4f9a2c");

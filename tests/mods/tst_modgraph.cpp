@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTextDocument>
 #include <QWheelEvent>
+#include <sys/stat.h>
 
 namespace {
 
@@ -194,6 +196,25 @@ private slots:
             << "fabric-api"
             << "qmod-1.0"
             << "" << QStringList() << QStringList() << QStringList{"fabric", "fabric-api-base", "fapi-alias", "middle"};
+
+        // A few KiB that would inflate to hundreds of MiB: metadata and bundled
+        // jars are read within small limits, each bundled jar once.
+        QTest::newRow("metadata past its limit")
+            << jarBytes(
+                   {{"fabric.mod.json", QByteArray(R"({"id":"padded",)").append(QByteArray(2 << 20, ' ')).append('}')}})
+            << "qmod-1.0"
+            << "qmod-1.0"
+            << "" << QStringList() << QStringList() << QStringList();
+        const QByteArray bomb = QByteArray(40 << 20, '\0');
+        QTest::newRow("bundled jars past the budget, one listed twice")
+            << jarBytes({{"fabric.mod.json", R"({"id":"host","jars":[{"file":"META-INF/jars/a.jar"},
+                   {"file":"META-INF/jars/a.jar"},{"file":"META-INF/jars/b.jar"},{"file":"META-INF/jars/inner.jar"}]})"},
+                         {"META-INF/jars/a.jar", bomb},
+                         {"META-INF/jars/b.jar", bomb},
+                         {"META-INF/jars/inner.jar", inner}})
+            << "host"
+            << "qmod-1.0"
+            << "" << QStringList() << QStringList() << QStringList{"fabric-api-base", "fapi-alias"};
     }
 
     void scansMetadata()
@@ -219,6 +240,11 @@ private slots:
         QVERIFY(writeBytes(dir + "/c.jar.disabled", jarBytes({{"fabric.mod.json", R"({"id":"off"})"}})));
         QVERIFY(writeBytes(dir + "/readme.txt", "text"));
         QDir(dir).mkdir("d.jar");
+        // Links to what never ends (a device) or never starts (a pipe nobody writes).
+        QVERIFY(QFile::link("/dev/zero", dir + "/zero.jar"));
+        const QString fifo = m_dir.filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, dir + "/pipe.jar"));
         QStringList ids;
         for (const ScannedMod& scanned : ModGraphDialog::scanMods(dir))
             ids << scanned.id;

@@ -295,6 +295,40 @@ private slots:
         QCOMPARE(finished.first(), QVariantList({0, 1, QStringLiteral("nobody")}));
     }
 
+    void endlessRepliesEndAtTheirLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("call"); // "search" or "slug"
+        QTest::addColumn<QString>("failure");
+        const QString tooLarge = QStringLiteral("来自 127.0.0.1 的回复超过 8.0 MB，已中止");
+        QTest::newRow("search") << "/v2/search"
+                                << "search" << tooLarge;
+        QTest::newRow("project lookup") << "/v2/project/endless"
+                                        << "slug" << QStringLiteral("查询项目 endless 失败：") + tooLarge;
+    }
+    // A Modrinth answer that never ends fails at its limit, naming the host.
+    void endlessRepliesEndAtTheirLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, call);
+        QFETCH(QString, failure);
+        FakeModrinth::Project project;
+        project.id = project.slug = QStringLiteral("endless");
+        m_env->fake.addProject(project);
+        FakeModrinth::Fault endless;
+        endless.endless = true;
+        m_env->fake.setFault(path, endless);
+        ModManager manager;
+        QSignalSpy failed(&manager, &ModManager::searchFailed);
+        if (call == QLatin1String("search"))
+            manager.search(QStringLiteral("x"), 0, 20, QStringLiteral("mod"), ModFilter());
+        else
+            manager.installBySlug(QStringLiteral("endless"));
+        QVERIFY(failed.wait(60000));
+        QCOMPARE(failed.first().at(0).toString(), failure);
+        QCOMPARE(m_env->fake.requests(path).size(), 1);
+    }
+
     // Nothing found and everything present end differently.
     void upToDateAndNothingFound()
     {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 
 Q_DECLARE_METATYPE(FakeChatCompletions::Reply)
@@ -54,7 +55,7 @@ struct RunRecord
 QJsonObject packLang(const QString& packPath, const QString& modId)
 {
     QByteArray bytes;
-    if (!readZipEntry(packPath, QStringLiteral("assets/%1/lang/zh_cn.json").arg(modId), &bytes))
+    if (!readZipEntry(packPath, QStringLiteral("assets/%1/lang/zh_cn.json").arg(modId), &bytes, 1 << 20))
         return {};
     return QJsonDocument::fromJson(bytes).object();
 }
@@ -225,16 +226,16 @@ private slots:
         QVERIFY(record.logs.at(6) != "跳过 g-crc.jar：没有 en_us.json");
         QCOMPARE(record.logs.mid(7),
                  (QStringList{"跳过 h-empty.jar：语言文件为空", "跳过 i-array.jar：语言文件为空",
-                              QStringLiteral("已生成 %1（3 个模组）").arg(pack.first())}));
+                              QStringLiteral("已生成 %1（3 个模组，已翻译 4/5 条）").arg(pack.first())}));
         QCOMPARE(record.finished.tone, ModTranslateReport::Success);
-        QCOMPARE(record.finished.text, QStringLiteral("汉化资源包已生成：3 个模组"));
+        QCOMPARE(record.finished.text, QStringLiteral("汉化资源包已生成：3 个模组，已翻译 4/5 条"));
         QVERIFY(record.finished.fillProgress);
 
         QCOMPARE(listZipEntries(packPath),
                  (QStringList{"pack.mcmeta", "assets/alpha/lang/zh_cn.json", "assets/alpha/lang/zh_cn.json",
                               "assets/zeta/lang/zh_cn.json"}));
         QByteArray meta;
-        QVERIFY(readZipEntry(packPath, "pack.mcmeta", &meta));
+        QVERIFY(readZipEntry(packPath, "pack.mcmeta", &meta, 1 << 20));
         const QJsonObject packObject = QJsonDocument::fromJson(meta).object().value("pack").toObject();
         QCOMPARE(packObject.value("pack_format").toInt(), 15);
         QCOMPARE(packObject.value("description").toString(), QStringLiteral("Varn Launcher 模组汉化"));
@@ -474,9 +475,9 @@ private slots:
         for (int i = 0; i < 120; ++i)
             QCOMPARE(chinese.value(QStringLiteral("key.%1").arg(i, 3, 10, QLatin1Char('0'))).toString(),
                      QStringLiteral("译文 %1").arg(i));
-        QCOMPARE(record.logs, (QStringList{"已翻译 big.jar（120 条）",
-                                           QStringLiteral("已生成 %1（1 个模组）")
-                                               .arg(QFileInfo(record.finished.packPath).fileName())}));
+        QCOMPARE(record.logs,
+                 (QStringList{"已翻译 big.jar（120 条）", QStringLiteral("已生成 %1（1 个模组，已翻译 120/120 条）")
+                                                              .arg(QFileInfo(record.finished.packPath).fileName())}));
     }
 
     void chatRepliesFallBackPerEntry_data()
@@ -486,31 +487,33 @@ private slots:
         QTest::addColumn<QString>("failureLog");   // empty: none
 
         // English, by position: 0 "Diamond", 1 "%s and %d Stone", 2 "Iron Sword".
+        // When no entry comes from the model, nothing is packed (expected is empty).
+        const QString notJson = QStringLiteral("  AI 回复不是 JSON 对象，回退到术语表");
         QTest::newRow("fenced with language tag")
             << FakeChatCompletions::answer("```json\n{\"0\":\"钻石\",\"1\":\"%d 和 %s 石头\",\"2\":\"铁剑\"}\n```")
             << QStringList{"钻石", "%d 和 %s 石头", "铁剑"} << QString();
-        QTest::newRow("prose") << FakeChatCompletions::answer("Sure! Here are your translations.")
-                               << QStringList{kGlossary, kGlossary, kGlossary} << QString();
-        QTest::newRow("array") << FakeChatCompletions::answer("[\"钻石\"]")
-                               << QStringList{kGlossary, kGlossary, kGlossary} << QString();
+        QTest::newRow("prose") << FakeChatCompletions::answer("Sure! Here are your translations.") << QStringList()
+                               << notJson;
+        QTest::newRow("array") << FakeChatCompletions::answer("[\"钻石\"]") << QStringList() << notJson;
         QTest::newRow("partial") << FakeChatCompletions::answer("{\"2\":\"铁剑\"}")
                                  << QStringList{kGlossary, kGlossary, "铁剑"} << QString();
         QTest::newRow("number, empty text, lost placeholder")
-            << FakeChatCompletions::answer("{\"0\":7,\"1\":\"%s 和 石头\",\"2\":\"\"}")
-            << QStringList{kGlossary, kGlossary, kGlossary} << QString();
+            << FakeChatCompletions::answer("{\"0\":7,\"1\":\"%s 和 石头\",\"2\":\"\"}") << QStringList()
+            << QStringLiteral("  1 条译文的占位符与原文不符，回退到术语表");
+        QTest::newRow("mangled placeholders, one good line")
+            << FakeChatCompletions::answer("{\"0\":\"钻石\",\"1\":\"% s 和 ％d 石头\",\"2\":\"铁剑\"}")
+            << QStringList{"钻石", kGlossary, "铁剑"} << QStringLiteral("  1 条译文的占位符与原文不符，回退到术语表");
         QTest::newRow("object member") << FakeChatCompletions::answer("{\"0\":{\"t\":\"钻石\"},\"1\":null,\"2\":\"铁剑\"}")
                                        << QStringList{kGlossary, kGlossary, "铁剑"} << QString();
-        QTest::newRow("blank answer") << FakeChatCompletions::answer("  \n ")
-                                      << QStringList{kGlossary, kGlossary, kGlossary}
+        QTest::newRow("blank answer") << FakeChatCompletions::answer("  \n ") << QStringList()
                                       << "  AI 失败（服务没有返回内容），回退到术语表";
         FakeChatCompletions::Reply unauthorised;
         unauthorised.status = 401;
         unauthorised.body = "{\"error\":{\"message\":\"Incorrect API key provided: sk-secret-4242\"}}";
-        QTest::newRow("401") << unauthorised << QStringList{kGlossary, kGlossary, kGlossary}
-                             << "  AI 失败（HTTP 401），回退到术语表";
+        QTest::newRow("401") << unauthorised << QStringList() << "  AI 失败（HTTP 401），回退到术语表";
         QTest::newRow("provider error echoing the key")
             << FakeChatCompletions::json(QJsonObject{{"error", "key sk-secret-4242 is over its quota"}})
-            << QStringList{kGlossary, kGlossary, kGlossary} << "  AI 失败（key *** is over its quota），回退到术语表";
+            << QStringList() << "  AI 失败（key *** is over its quota），回退到术语表";
     }
 
     void chatRepliesFallBackPerEntry()
@@ -526,17 +529,29 @@ private slots:
         const RunRecord record = run(job({"m.jar"}));
 
         QCOMPARE(m_chat.requests().size(), 1);
+        QCOMPARE(record.logs.size(), failureLog.isEmpty() ? 2 : 3);
+        if (!failureLog.isEmpty())
+            QCOMPARE(record.logs.first(), failureLog);
+        for (const QString& line : record.logs)
+            QVERIFY2(!line.contains(kSecretKey), qPrintable(line));
+        if (expected.isEmpty()) {
+            // Every entry fell back: a failure, not a pack of fallbacks passed off as a translation.
+            QCOMPARE(record.finished.tone, ModTranslateReport::Failure);
+            QCOMPARE(record.logs.last(), QStringLiteral("没有一条翻译成功（共 3 条），未生成资源包"));
+            QVERIFY(packs().isEmpty());
+            return;
+        }
+        QCOMPARE(record.finished.tone, ModTranslateReport::Success);
         const QJsonObject chinese = packLang(record.finished.packPath, "m");
         const QStringList keys = {"a", "b", "c"};
         for (int i = 0; i < 3; ++i) {
             const QString want = expected[i] == kGlossary ? glossaryTranslate(english[i]) : expected[i];
             QCOMPARE(chinese.value(keys[i]).toString(), want);
         }
-        QCOMPARE(record.logs.size(), failureLog.isEmpty() ? 2 : 3);
-        if (!failureLog.isEmpty())
-            QCOMPARE(record.logs.first(), failureLog);
-        for (const QString& line : record.logs)
-            QVERIFY2(!line.contains(kSecretKey), qPrintable(line));
+        const int fromModel =
+            int(std::count_if(expected.begin(), expected.end(), [](const QString& text) { return text != kGlossary; }));
+        QVERIFY2(record.finished.text.endsWith(QStringLiteral("已翻译 %1/3 条").arg(fromModel)),
+                 qPrintable(record.finished.text));
     }
 
     void chatUsesTheProviderRowWhenEndpointAndModelAreEmpty()
@@ -560,8 +575,8 @@ private slots:
         const QString failure = QStringLiteral("  AI 失败（HTTP 401），回退到术语表");
         QCOMPARE(record.logs.count(failure), 3);
         QCOMPARE(record.logs.mid(0, 3), (QStringList{failure, failure, "已翻译 a.jar（60 条）"}));
-        QCOMPARE(packLang(record.finished.packPath, "b").value("key.001").toString(),
-                 glossaryTranslate("Row text 1"));
+        QCOMPARE(record.finished.tone, ModTranslateReport::Failure);
+        QVERIFY(packs().isEmpty());
     }
 
     void freeModeTranslatesInBatchesOfEight()
@@ -646,8 +661,34 @@ private slots:
         QVERIFY(packs().isEmpty());
     }
 
+    // Both roads share one placeholder check: a free translation that mangles
+    // a placeholder keeps the English text, and the run says how many did.
+    void freeModeKeepsEnglishForMangledPlaceholders()
+    {
+        m_settings.aiTranslate = true;
+        m_settings.aiBackend = 0;
+        m_settings.freeEngine = 1; // Google
+        m_free.setMangling(true);
+        const QJsonObject english{{"a", "Diamond"},
+                                  {"b", "%s Iron Ingots"},
+                                  {"c", "%d hearts"},
+                                  {"d", "%1$s hits %2$s"},
+                                  {"e", "100%% done"}};
+        writeLangJar("fmt.jar", "fmt", english);
+
+        const RunRecord record = run(job({"fmt.jar"}));
+
+        const QJsonObject chinese = packLang(record.finished.packPath, "fmt");
+        QCOMPARE(chinese.value("a").toString(), QStringLiteral("G:Diamond"));
+        for (const QString& key : {"b", "c", "d"})
+            QCOMPARE(chinese.value(key).toString(), english.value(key).toString());
+        QCOMPARE(chinese.value("e").toString(), QStringLiteral("G:100%% done"));
+        QVERIFY(record.logs.contains(QStringLiteral("  3 条译文的占位符与原文不符，保留英文")));
+        QCOMPARE(record.finished.text, QStringLiteral("汉化资源包已生成：1 个模组，已翻译 2/5 条"));
+    }
+
     // Last: the failures leave the free engines backed off for the rest of the process.
-    void freeModeKeepsEnglishWhenEveryEngineFails()
+    void freeModeFailsWhenEveryEngineFails()
     {
         m_settings.aiTranslate = true;
         m_settings.aiBackend = 0;
@@ -657,8 +698,13 @@ private slots:
             m_free.setFailure(service, 503);
         writeLangJar("down.jar", "down", {{"k", "Unreachable text"}});
         const RunRecord record = run(job({"down.jar"}));
-        QCOMPARE(packLang(record.finished.packPath, "down").value("k").toString(), QStringLiteral("Unreachable text"));
-        QCOMPARE(record.finished.tone, ModTranslateReport::Success);
+        QCOMPARE(record.logs.size(), 3);
+        QVERIFY2(record.logs.first().startsWith(QStringLiteral("  免费翻译失败 1 条（")),
+                 qPrintable(record.logs.first()));
+        QCOMPARE(record.logs.last(), QStringLiteral("没有一条翻译成功（共 1 条），未生成资源包"));
+        QCOMPARE(record.finished.tone, ModTranslateReport::Failure);
+        QCOMPARE(record.finished.text, QStringLiteral("翻译失败：没有一条翻译成功"));
+        QVERIFY(packs().isEmpty());
     }
 };
 

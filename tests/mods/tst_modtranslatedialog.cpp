@@ -235,10 +235,11 @@ private slots:
         QCOMPARE(progress->value(), 2);
         const QStringList packs = QDir(packsDir()).entryList(QDir::Files);
         QCOMPARE(packs.size(), 1);
-        QCOMPARE(logLines(dialog), (QStringList{"发现 2 个模组文件", "翻译模式：内置术语表（可在设置里开启模组智能汉化）",
-                                                "已翻译 a.jar（2 条）", "跳过 nolang.jar：没有 en_us.json",
-                                                QStringLiteral("已生成 %1（1 个模组）").arg(packs.first())}));
-        QCOMPARE(toastTexts(dialog), QStringList{"汉化资源包已生成：1 个模组"});
+        QCOMPARE(logLines(dialog),
+                 (QStringList{"发现 2 个模组文件", "翻译模式：内置术语表（可在设置里开启模组智能汉化）",
+                              "已翻译 a.jar（2 条）", "跳过 nolang.jar：没有 en_us.json",
+                              QStringLiteral("已生成 %1（1 个模组，已翻译 2/2 条）").arg(packs.first())}));
+        QCOMPARE(toastTexts(dialog), QStringList{"汉化资源包已生成：1 个模组，已翻译 2/2 条"});
         QCOMPARE(listZipEntries(packsDir() + "/" + packs.first()),
                  (QStringList{"pack.mcmeta", "assets/alpha/lang/zh_cn.json"}));
     }

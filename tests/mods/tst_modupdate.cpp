@@ -4,6 +4,7 @@
 #include "app/Endpoints.h"
 #include "mods/ModManager.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +12,9 @@
 #include <QTest>
 
 #include <memory>
+
 #include <QThreadPool>
+#include <sys/stat.h>
 
 namespace {
 
@@ -146,6 +149,26 @@ private slots:
         const QJsonObject body = QJsonDocument::fromJson(sent.first().body).object();
         QCOMPARE(body.value("algorithm").toString(), QStringLiteral("sha1"));
         QCOMPARE(body.value("hashes").toArray().size(), 2);
+    }
+
+    // Only regular files are read: a jar that links to a device never ends, one
+    // that links to a pipe never starts.
+    void linksToSpecialFilesAreSkipped()
+    {
+        m_env->fake.addVersion(version("x050;0.5.0;fabric;1.20.1;2024-01-01"));
+        m_env->dir.writeFile(QStringLiteral("mods/a.jar"), "x050");
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_env->dir.filePath(QStringLiteral("mods/zero.jar"))));
+        const QString fifo = m_env->dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, m_env->dir.filePath(QStringLiteral("mods/pipe.jar"))));
+        ModManager manager;
+        QSignalSpy finished(&manager, &ModManager::updateCheckFinished);
+        manager.checkUpdates();
+        QVERIFY(finished.wait(30000));
+        const auto sent = m_env->fake.requests(QStringLiteral("/v2/version_files"));
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(sent.first().body).object();
+        QCOMPARE(body.value("hashes").toArray().size(), 1);
     }
 };
 

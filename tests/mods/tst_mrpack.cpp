@@ -1,10 +1,13 @@
 #include "ArchiveBuilder.h"
+#include "FileSizeLimit.h"
 #include "ModService.h"
 
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "download/DownloadQueue.h"
+#include "download/NetDownload.h"
 #include "mods/ModManager.h"
+#include "mods/ModpackPlan.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -246,19 +249,95 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_outside.filePath(QStringLiteral("evil"))));
     }
 
-    void overrideThroughPlantedLink()
+    void writesThroughLinksAreRefused_data()
     {
-        QVERIFY(QFile::link(m_outside.path(), m_env->dir.filePath(QStringLiteral("config"))));
-        const QByteArray pack = ZipBuilder()
-                                    .deflated("modrinth.index.json", index({}))
-                                    .deflated("overrides/options.txt", "new options")
-                                    .deflated("overrides/config/x.txt", "escaped")
-                                    .bytes();
-        const QVariantList result = install(pack);
+        QTest::addColumn<QString>("link");       // the folder of the game directory that is a link
+        QTest::addColumn<QString>("override");   // an override below it, or empty
+        QTest::addColumn<QString>("listedPath"); // a listed file below it, or empty
+        QTest::newRow("override below a linked config") << "config"
+                                                        << "config/x.txt"
+                                                        << "";
+        QTest::newRow("listed mod below a linked mods folder") << "mods"
+                                                               << ""
+                                                               << "mods/a.jar";
+        QTest::newRow("override below a linked subfolder") << "config/sub"
+                                                           << "config/sub/x.txt"
+                                                           << "";
+    }
+    // Nothing is written through a link, and the text says the folder is a
+    // link rather than blaming the pack.
+    void writesThroughLinksAreRefused()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, override);
+        QFETCH(QString, listedPath);
+        QVERIFY(QDir().mkpath(m_env->dir.filePath(link.section(QLatin1Char('/'), 0, -2))));
+        QVERIFY(QFile::link(m_outside.path(), m_env->dir.filePath(link)));
+        ZipBuilder builder;
+        builder.deflated("modrinth.index.json",
+                         index(listedPath.isEmpty() ? QJsonArray() : QJsonArray{listed(listedPath, "jar bytes")}));
+        builder.deflated("overrides/options.txt", "new options");
+        if (!override.isEmpty())
+            builder.deflated(QString(QStringLiteral("overrides/") + override).toUtf8(), "escaped");
+        const QString target = override.isEmpty() ? listedPath : override;
+
+        const QVariantList result = install(builder.bytes());
+
         qInfo("%s", qUtf8Printable(result.value(1).toString()));
-        QCOMPARE(result, QVariantList({false, QStringLiteral("整合包里有不安全的路径：config/x.txt")}));
-        QVERIFY(!QFileInfo::exists(m_outside.filePath(QStringLiteral("x.txt"))));
+        QCOMPARE(result,
+                 QVariantList({false, QStringLiteral("游戏目录里的 %1 是符号链接，启动器不会经由链接写入文件（%2）")
+                                          .arg(link, target)}));
+        QCOMPARE(QDir(m_outside.path()).entryList({QStringLiteral("x.txt"), QStringLiteral("a.jar")}), QStringList());
         QCOMPARE(m_env->dir.readFile(QStringLiteral("options.txt")), QByteArray("old options"));
+    }
+
+    void placementIsAllOrNothing_data()
+    {
+        QTest::addColumn<qint64>("fileLimit"); // most bytes any file may reach while placing; -1: none
+        QTest::addColumn<bool>("folderInTheWay");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("disk full at the last file")
+            << qint64(1000) << false << "整合包文件无法写入：resourcepacks/big.zip";
+        QTest::newRow("folder in the way of one pack")
+            << qint64(-1) << true << "整合包文件无法写入：resourcepacks/big.zip";
+    }
+    // A placement that fails part-way leaves the game directory as it was:
+    // new files gone, replaced ones back, nothing moved aside left over.
+    void placementIsAllOrNothing()
+    {
+        QFETCH(qint64, fileLimit);
+        QFETCH(bool, folderInTheWay);
+        QFETCH(QString, message);
+        m_env->dir.writeFile(QStringLiteral("config/old.txt"), "the player's config");
+        if (folderInTheWay)
+            QVERIFY(QDir().mkpath(m_env->dir.filePath(QStringLiteral("resourcepacks/big.zip"))));
+        const QByteArray pack = ZipBuilder()
+                                    .deflated("modrinth.index.json", index({listed("mods/one.jar", kOne)}))
+                                    .deflated("overrides/config/old.txt", "the pack's config")
+                                    .deflated("overrides/config/slowpack.txt", "new config")
+                                    .deflated("overrides/options.txt", "new options")
+                                    .deflated("overrides/resourcepacks/big.zip", QByteArray(4000, 'z'))
+                                    .bytes();
+        const QString gameDir = m_env->dir.path();
+        const FileMap before = filesBelow(gameDir);
+        {
+            const ModpackPlan plan = planModpack(writePack(pack), gameDir);
+            QVERIFY2(plan.ok, qPrintable(plan.error));
+            QVERIFY(net::download(plan.jobs.first().url, plan.jobs.first().dest, plan.jobs.first().sha1,
+                                  plan.jobs.first().size, {}, nullptr, false, nullptr));
+            QString error;
+            bool placed = false;
+            if (fileLimit > 0) {
+                FileSizeLimit limit(fileLimit);
+                QVERIFY(limit.isSet());
+                placed = placeModpack(plan, gameDir, &error);
+            } else {
+                placed = placeModpack(plan, gameDir, &error);
+            }
+            QVERIFY(!placed);
+            QCOMPARE(error, message);
+        }
+        QCOMPARE(filesBelow(gameDir), before);
     }
 
     void brokenArchives_data()
@@ -291,7 +370,7 @@ private slots:
     }
 
     // From the service: the ".mrpack" download, then the pack; a second install
-    // finds the pack file in place and installs from it.
+    // finds the pack file in place and stops there, keeping the player's edits.
     void fromTheServiceAndAgainFromTheFile()
     {
         FakeModrinth::Project project;
@@ -304,12 +383,13 @@ private slots:
         version.projectId = project.id;
         version.gameVersions = QStringList{QStringLiteral("1.20.1")};
         version.loaders = QStringList{QStringLiteral("fabric")};
-        version.files = {{QStringLiteral("pack-1.mrpack"),
-                          ZipBuilder()
-                              .deflated("modrinth.index.json",
-                                        index({listed("mods/one.jar", kOne)}, {{"minecraft", "1.20.1"}}))
-                              .bytes(),
-                          true}};
+        version.files = {
+            {QStringLiteral("pack-1.mrpack"),
+             ZipBuilder()
+                 .deflated("modrinth.index.json", index({listed("mods/one.jar", kOne)}, {{"minecraft", "1.20.1"}}))
+                 .deflated("overrides/config/pack.txt", "as the pack ships it")
+                 .bytes(),
+             true}};
         m_env->fake.addVersion(version);
 
         Config::instance().threads = 4;
@@ -324,13 +404,50 @@ private slots:
         QVERIFY(m_env->dir.exists(QStringLiteral("modpacks/pack-1.mrpack")));
         QCOMPARE(m_env->dir.readFile(QStringLiteral("mods/one.jar")), kOne);
 
-        QFile::remove(m_env->dir.filePath(QStringLiteral("mods/one.jar")));
+        m_env->dir.writeFile(QStringLiteral("config/pack.txt"), "edited by the player");
         m_env->fake.clearRequests();
+        QSignalSpy stages(&manager, &ModManager::installStage);
         manager.installBySlug(QStringLiteral("pack"));
-        QVERIFY(installed.wait(20000));
-        QCOMPARE(installed.at(1).at(0).toBool(), true);
+        QVERIFY(batches.wait(20000));
+        QCOMPARE(batches.last(), QVariantList({0, 0, QStringLiteral("Pack")}));
+        QCOMPARE(stages.last(), QVariantList{QStringLiteral("文件已是最新")});
+        QVERIFY(!manager.isInstalling());
+        QCOMPARE(installed.count(), 1);
         QCOMPARE(m_env->fake.requests(QStringLiteral("/cdn/pack-1/0")).size(), 0);
+        QCOMPARE(m_env->dir.readFile(QStringLiteral("config/pack.txt")), QByteArray("edited by the player"));
+    }
+
+    // A killed install leaves its staging folder behind; the next modpack
+    // install clears it, and no install leaves one of its own.
+    void leftoverStagingIsCleared()
+    {
+        const QString staging = ModpackStaging::pathFor(m_env->dir.path());
+        m_env->dir.writeFile(QStringLiteral(".varn-mrpack/pack/modrinth.index.json"), "left by a killed run");
+        m_env->dir.writeFile(QStringLiteral(".varn-mrpack/files/0-big.jar"), QByteArray(100000, 'x'));
+        const QByteArray pack =
+            ZipBuilder().deflated("modrinth.index.json", index({listed("mods/one.jar", kOne)})).bytes();
+
+        const QVariantList result = install(pack);
+
+        QCOMPARE(result, QVariantList({true, QStringLiteral("整合包已安装")}));
+        QVERIFY(!QFileInfo::exists(staging));
         QCOMPARE(m_env->dir.readFile(QStringLiteral("mods/one.jar")), kOne);
+    }
+
+    // A staging folder that is a link is unlinked, never emptied.
+    void stagingLinkIsOnlyUnlinked()
+    {
+        QFile keep(m_outside.filePath(QStringLiteral("keep.txt")));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.write("not ours");
+        keep.close();
+        QVERIFY(QFile::link(m_outside.path(), ModpackStaging::pathFor(m_env->dir.path())));
+        {
+            const ModpackStaging staging(m_env->dir.path());
+            QVERIFY(staging.isValid());
+            QVERIFY(!QFileInfo(ModpackStaging::pathFor(m_env->dir.path())).isSymLink());
+        }
+        QVERIFY(QFileInfo::exists(m_outside.filePath(QStringLiteral("keep.txt"))));
     }
 
     // The pack file itself fails to download.

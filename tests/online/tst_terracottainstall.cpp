@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -90,7 +91,11 @@ private slots:
     void ignoredRangeRetriesSameSourceFromZero();
     void wrongArchiveTriesNextSourceThenFails();
     void everySourceFailingNamesTheManualRoute();
-    void missingPinnedDigestDownloadsNothing();
+    void digestFromTheReleasePage_data();
+    void digestFromTheReleasePage();
+    void pinnedDigestWinsOverTheReleasePage();
+    void assetDigestIsRead_data();
+    void assetDigestIsRead();
     void manualArchiveIsInstalledWithoutDownload();
     void installRefusesBrokenPackages_data();
     void installRefusesBrokenPackages();
@@ -119,6 +124,7 @@ void TerracottaInstallTest::init()
     Endpoints::setBase("githubProxy2", m_server->url("/proxyB"));
     Endpoints::setBase("githubProxy3", m_server->url("/proxyC"));
     Endpoints::setBase("terracottaRelease", m_server->url("/owner"));
+    Endpoints::setBase("terracottaReleaseApi", m_server->url("/api/repos/owner"));
     m_package = package();
     m_sources = terracotta::mirrorUrls(HostPlatform::forLinux());
     QCOMPARE(m_sources.size(), 4);
@@ -410,18 +416,114 @@ void TerracottaInstallTest::everySourceFailingNamesTheManualRoute()
     QVERIFY(!tc->isDownloading());
 }
 
-void TerracottaInstallTest::missingPinnedDigestDownloadsNothing()
+namespace {
+
+const QByteArray kMetadataPath = "/api/repos/owner/Terracotta/releases/tags/v0.4.2";
+const char kAsset[] = "terracotta-0.4.2-linux-x86_64-pkg.tar.gz";
+
+// A release's metadata as its origin publishes it: every asset with its digest.
+QByteArray releaseMetadata(const QString& digest)
 {
+    QJsonObject forLinux{{"name", kAsset}, {"size", 1000}};
+    if (!digest.isNull())
+        forLinux.insert("digest", digest);
+    const QJsonObject forWindows{{"name", "terracotta-0.4.2-windows-x86_64-pkg.tar.gz"},
+                                 {"digest", QString("sha256:" + QString(64, QLatin1Char('a')))}};
+    return QJsonDocument(QJsonObject{{"tag_name", "v0.4.2"}, {"assets", QJsonArray{forWindows, forLinux}}}).toJson();
+}
+
+} // namespace
+
+void TerracottaInstallTest::digestFromTheReleasePage_data()
+{
+    QTest::addColumn<TestHttpServer::Route>("metadata");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("message"); // the start of downloadDone's text
+    QTest::addColumn<int>("downloads");   // requests for the archive
+    TestHttpServer::Route good;
+    good.body = releaseMetadata("sha256:" + sha256(package()));
+    QTest::newRow("the page's digest matches") << good << true << QStringLiteral("陶瓦 0.4.2 已就绪") << 1;
+    TestHttpServer::Route upper;
+    upper.body = releaseMetadata("SHA256:" + sha256(package()).toUpper());
+    QTest::newRow("upper-case digest") << upper << true << QStringLiteral("陶瓦 0.4.2 已就绪") << 1;
+    TestHttpServer::Route other;
+    other.body = releaseMetadata("sha256:" + sha256(package(9)));
+    QTest::newRow("the page names another archive") << other << false << QStringLiteral("发行包损坏") << 4;
+    const QString noDigest = QStringLiteral("无法取得陶瓦发行包的校验值，未安装：");
+    TestHttpServer::Route none;
+    none.body = releaseMetadata(QString());
+    QTest::newRow("no digest listed") << none << false << noDigest + "发行页没有列出 " + kAsset + " 的 SHA-256" << 0;
+    TestHttpServer::Route md5;
+    md5.body = releaseMetadata("md5:0123456789abcdef0123456789abcdef");
+    QTest::newRow("another kind of digest")
+        << md5 << false << noDigest + "发行页没有列出 " + kAsset + " 的 SHA-256" << 0;
+    TestHttpServer::Route missing;
+    missing.status = 404;
+    missing.body = "{\"message\":\"Not Found\"}";
+    QTest::newRow("no such release") << missing << false << noDigest + "读取发行页失败（HTTP 404）" << 0;
+    TestHttpServer::Route endless;
+    endless.body = "{\"assets\":[";
+    endless.endless = true;
+    QTest::newRow("endless page") << endless << false
+                                  << noDigest + "读取发行页失败（来自 127.0.0.1 的回复超过 8.0 MB，已中止）" << 0;
+}
+
+// With no digest pinned, the archive must match the one the release's page on
+// its origin lists; without one there, nothing is downloaded or installed.
+void TerracottaInstallTest::digestFromTheReleasePage()
+{
+    QFETCH(TestHttpServer::Route, metadata);
+    QFETCH(bool, installed);
+    QFETCH(QString, message);
+    QFETCH(int, downloads);
     serveAll(m_package);
-    writeFile(m_tools->path() + "/terracotta-0.4.2-linux-x86_64-pkg.tar.gz", m_package);
+    m_server->setRoute(kMetadataPath, metadata);
     auto tc = makeTerracotta(QString());
     QSignalSpy done(tc.get(), &Terracotta::downloadDone);
     tc->downloadBinary();
-    QCOMPARE(done.count(), 1);
-    QCOMPARE(done.at(0), (QVariantList{false, QStringLiteral("此版本未内置陶瓦发行包的校验值，无法安装")}));
+    QVERIFY(done.wait(20000));
+    QVERIFY2(done.at(0).at(1).toString().startsWith(message), qPrintable(done.at(0).at(1).toString()));
+    QCOMPARE(done.at(0).at(0).toBool(), installed);
+    QCOMPARE(tc->isInstalled(), installed);
     QVERIFY(!tc->isDownloading());
-    QVERIFY(m_server->requests().isEmpty());
-    QVERIFY(!tc->isInstalled());
+    // Asked once, a second time only after a refusal (a reply too large is final).
+    QCOMPARE(m_server->requestCount(kMetadataPath), metadata.status == 404 ? 2 : 1);
+    int archiveRequests = 0;
+    for (int i = 0; i < 4; ++i)
+        archiveRequests += m_server->requestCount(sourcePath(i));
+    QCOMPARE(archiveRequests, downloads);
+}
+
+void TerracottaInstallTest::pinnedDigestWinsOverTheReleasePage()
+{
+    serveAll(m_package);
+    m_server->setBody(kMetadataPath, releaseMetadata("sha256:" + sha256(package(9))));
+    auto tc = makeTerracotta(sha256(m_package));
+    QSignalSpy done(tc.get(), &Terracotta::downloadDone);
+    tc->downloadBinary();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.at(0), (QVariantList{true, QStringLiteral("陶瓦 0.4.2 已就绪")}));
+    QCOMPARE(m_server->requestCount(kMetadataPath), 0);
+}
+
+void TerracottaInstallTest::assetDigestIsRead_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("sha256");
+    const QString hex = QString(64, QLatin1Char('b'));
+    QTest::newRow("listed") << releaseMetadata("sha256:" + hex) << hex;
+    QTest::newRow("short") << releaseMetadata("sha256:" + hex.left(63)) << QString();
+    QTest::newRow("not hex") << releaseMetadata("sha256:" + QString(64, QLatin1Char('g'))) << QString();
+    QTest::newRow("null digest")
+        << QByteArray(R"({"assets":[{"name":"terracotta-0.4.2-linux-x86_64-pkg.tar.gz","digest":null}]})") << QString();
+    QTest::newRow("not JSON") << QByteArray("<html>rate limited</html>") << QString();
+}
+
+void TerracottaInstallTest::assetDigestIsRead()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, sha256);
+    QCOMPARE(terracotta::assetSha256(json, kAsset), sha256);
 }
 
 void TerracottaInstallTest::manualArchiveIsInstalledWithoutDownload()

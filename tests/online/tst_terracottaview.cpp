@@ -1,4 +1,5 @@
 #include "FakeTerracottaRig.h"
+#include "TestHttpServer.h"
 
 #include "app/Config.h"
 #include "app/Endpoints.h"
@@ -252,15 +253,19 @@ void TerracottaViewTest::downloadEnd()
 
 void TerracottaViewTest::refusedDownloadIsShownLikeAFailure()
 {
+    // No digest pinned, and the release's page lists none.
+    TestHttpServer server;
+    Endpoints::setBase(QStringLiteral("terracottaReleaseApi"), server.url(QStringLiteral("/api")));
     m_tc = std::make_unique<Terracotta>(
         TerracottaInstaller(m_dir->filePath("tools"), HostPlatform::forLinux(), QString()));
     m_view = std::make_unique<TerracottaView>(m_tc.get());
     m_view->show();
     QTest::mouseClick(m_view->findChild<VokButton*>("tcDownload"), Qt::LeftButton);
-    const QString refusal = QStringLiteral("此版本未内置陶瓦发行包的校验值，无法安装");
-    QVERIFY(showsLabel(m_view.get(), refusal));
-    QCOMPARE(logLines(m_view.get()), QStringList{refusal});
+    const QString refusal = QStringLiteral("无法取得陶瓦发行包的校验值，未安装：读取发行页失败（HTTP 404）");
+    QTRY_VERIFY(showsLabel(m_view.get(), refusal));
+    QCOMPARE(logLines(m_view.get()), (QStringList{QStringLiteral("正在从发行页读取校验值…"), refusal}));
     QVERIFY(m_view->findChild<VokButton*>("tcDownload")->isEnabled());
+    Endpoints::reset();
 }
 
 QTEST_MAIN(TerracottaViewTest)

@@ -60,6 +60,7 @@ TestHttpServer::Route FakeChatCompletions::answerFor(const TestHttpServer::Reque
     route.status = reply.status;
     route.body = reply.body;
     route.redirectTo = reply.redirectTo;
+    route.endless = reply.endless;
     route.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     return route;
 }

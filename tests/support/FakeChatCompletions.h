@@ -20,6 +20,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray redirectTo; // answer 302 with this Location instead
+        bool endless = false;  // after the body, keep sending without end
     };
 
     // Serves path (the usual "/v1/chat/completions" unless given) on server.

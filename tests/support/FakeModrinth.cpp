@@ -326,6 +326,7 @@ void FakeModrinth::publish(const QString& path)
             route.stallMs = fault.delayMs;
         route.failFirst = fault.failFirst;
         route.bytesPerSecond = fault.bytesPerSecond;
+        route.endless = fault.endless;
         return route;
     });
 }

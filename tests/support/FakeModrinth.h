@@ -83,6 +83,7 @@ public:
         int failFirst = 0; // answer the first N requests of the path with 503
         int bytesPerSecond = 0; // throttle the body (0: as fast as possible)
         int totalHits = -1;     // search: announce this "total_hits" instead of the real count
+        bool endless = false;   // after the answer, keep sending without end
     };
     struct Logged
     {

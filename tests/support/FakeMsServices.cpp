@@ -161,5 +161,6 @@ TestHttpServer::Route FakeMsServices::answer(Step step, const TestHttpServer::Re
             route.body = "{}";
     }
     route.closeWithoutAnswer = reply.hangUp;
+    route.endless = reply.endless;
     return route;
 }

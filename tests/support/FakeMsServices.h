@@ -25,6 +25,7 @@ public:
         QByteArray body;
         bool stall = false;  // send the headers, then nothing more
         bool hangUp = false; // close the connection without an answer
+        bool endless = false; // after the body, keep sending without end
     };
 
     // Points "msLogin", "msDeviceLink", "xboxUserAuth", "xboxXsts" and "mcServices" at the server.

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace {
@@ -105,6 +106,7 @@ void FakeTranslator::reset()
     }
     m_htmlToken = false;
     m_notice = false;
+    m_mangling = false;
     m_delayMs = 0;
     m_tokensIssued = 0;
     m_order.clear();
@@ -142,7 +144,22 @@ QString FakeTranslator::lastToken() const
 
 QString FakeTranslator::translationOf(const QString& text, const QString& tag) const
 {
-    return m_table.value(text, tag + text);
+    const QString translation = m_table.value(text, tag + text);
+    if (!m_mangling)
+        return translation;
+    // What real free translators do to format placeholders.
+    QString mangled = translation;
+    static const QRegularExpression positional(QStringLiteral("%(\\d)\\$s"));
+    mangled.replace(positional, QStringLiteral("% \\1 $ s"));
+    mangled.replace(QStringLiteral("%s"), QStringLiteral("% s"));
+    mangled.replace(QStringLiteral("%d"), QStringLiteral("％d"));
+    return mangled;
+}
+
+void FakeTranslator::setMangling(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_mangling = on;
 }
 
 TestHttpServer::Route FakeTranslator::answer(Service service, const TestHttpServer::Request& request)

@@ -35,6 +35,9 @@ public:
     void setHtmlToken(bool on);
     // MyMemory answers with its daily-quota notice in place of a translation.
     void setMyMemoryNotice(bool on);
+    // Every answer mangles format placeholders the way real free translators do:
+    // "%s" → "% s", "%d" → "％d", "%1$s" → "% 1 $ s".
+    void setMangling(bool on);
     // Every answer waits this long before its body.
     void setDelayMs(int ms);
     // Normal answers, empty records, token numbers from 1 again.
@@ -63,6 +66,7 @@ private:
     QByteArray m_raw[4];
     bool m_htmlToken = false;
     bool m_notice = false;
+    bool m_mangling = false;
     int m_delayMs = 0;
     int m_tokensIssued = 0;
     QList<TestHttpServer::Request> m_requests[4];

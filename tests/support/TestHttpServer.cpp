@@ -138,7 +138,7 @@ private:
 
         const qint64 announced = route.contentLength >= 0 ? route.contentLength : body.size();
         head += "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-        if (!route.omitContentLength)
+        if (!route.omitContentLength && !route.endless)
             head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
         head += "Connection: close\r\n";
         for (const auto& h : headers)
@@ -155,6 +155,7 @@ private:
             m_hangAtEnd = true;
         }
         m_bytesPerSecond = route.bytesPerSecond;
+        m_endless = route.endless;
         if (route.stallMs > 0)
             QTimer::singleShot(route.stallMs, this, [this] {
                 m_bodyStarted = true;
@@ -184,6 +185,17 @@ private:
     {
         if (!m_bodyStarted || m_finished || m_socket->bytesToWrite() > 256 * 1024 || m_throttled)
             return;
+        if (m_sent >= m_body.size() && m_endless) {
+            // Paced like a fast link rather than as fast as loopback allows, so
+            // the client's network thread gets to act on its own abort.
+            m_socket->write(QByteArray(64 * 1024, 'x'));
+            m_throttled = true;
+            QTimer::singleShot(2, this, [this] {
+                m_throttled = false;
+                pump();
+            });
+            return;
+        }
         if (m_sent >= m_body.size()) {
             if (m_socket->bytesToWrite() > 0)
                 return;
@@ -224,6 +236,7 @@ private:
     bool m_dropAtEnd = false;
     bool m_hangAtEnd = false;
     bool m_throttled = false;
+    bool m_endless = false;
     int m_bytesPerSecond = 0;
 };
 

@@ -46,6 +46,7 @@ public:
         int failFirst = 0;              // answer the first N requests with failStatus
         int failStatus = 503;
         bool closeWithoutAnswer = false; // hang up after reading the request, sending nothing
+        bool endless = false;            // after the body, send filler without end and without a length
     };
 
     // Builds the answer for a request on the server thread (for POST bodies, query-dependent replies).
