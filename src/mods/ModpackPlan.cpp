@@ -54,7 +54,7 @@ QString sha512Hex(const QString& path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Files below folder as relative paths, the way copyTree walks them (no hidden entries, no links).
+// Files below folder as relative paths, the way FilePlacement walks them (no hidden entries, no links).
 QStringList overrideFiles(const QString& folder)
 {
     QStringList files;
