@@ -680,8 +680,8 @@ private slots:
 
         const QJsonObject chinese = packLang(record.finished.packPath, "fmt");
         QCOMPARE(chinese.value("a").toString(), QStringLiteral("G:Diamond"));
-        for (const QString& key : {"b", "c", "d"})
-            QCOMPARE(chinese.value(key).toString(), english.value(key).toString());
+        for (const char* key : {"b", "c", "d"})
+            QCOMPARE(chinese.value(QLatin1String(key)).toString(), english.value(QLatin1String(key)).toString());
         QCOMPARE(chinese.value("e").toString(), QStringLiteral("G:100%% done"));
         QVERIFY(record.logs.contains(QStringLiteral("  3 条译文的占位符与原文不符，保留英文")));
         QCOMPARE(record.finished.text, QStringLiteral("汉化资源包已生成：1 个模组，已翻译 2/5 条"));
