@@ -48,7 +48,9 @@ ButtonPalette buttonPalette(int kind, bool enabled)
         break;
     }
     if (!enabled) {
-        p.fill = mixColor(p.fill, QColor(theme::palette::bg), 0.72);
+        // A clear face stays clear: greyed, an unusable entry would look pressed.
+        if (p.fill.alpha() > 0)
+            p.fill = mixColor(p.fill, QColor(theme::palette::bg), 0.72);
         p.hoverFill = p.fill;
         p.text = QColor(theme::palette::disabledText);
     }

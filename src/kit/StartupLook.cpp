@@ -33,7 +33,7 @@ void applyStartupTheme(Config& config)
         std::fprintf(stderr, "[theme] accent=%s bg=%s\n", qPrintable(config.accentColor),
                      qPrintable(QColor(theme::palette::bg).name()));
     }
-    qApp->setStyleSheet(theme::styleSheet());
+    theme::apply();
 
     installButtonStateFader();
     Motion::installFocusRings();

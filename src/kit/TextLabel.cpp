@@ -1,5 +1,6 @@
 #include "kit/TextLabel.h"
 
+#include "kit/TextStyle.h"
 #include "kit/Theme.h"
 
 #include <QLabel>
@@ -8,6 +9,7 @@ QLabel* makeTextLabel(const QString& text, int pointSize, int weight, const QStr
 {
     auto* label = new QLabel(text);
     label->setFont(theme::font(pointSize, weight));
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::mapTextColor(colour)));
+    // The size goes into the label's own sheet too: the application sheet's 14 px would win over setFont.
+    recolour(label, pointSize, weight, theme::mapTextColor(colour));
     return label;
 }

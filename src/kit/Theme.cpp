@@ -4,6 +4,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QTextLayout>
 
 namespace theme {
@@ -12,6 +17,7 @@ namespace {
 
 // Hover, press, focus and selection changes are painted by the kit's faders,
 // never switched here: a style-sheet change is instant and would jump under them.
+// Disabled inputs are muted like disabled buttons, so a box that cannot be used says so.
 // %1 family, %2 accent, %3 accent darker 150, %4 accent lighter 115,
 // %5 primary text, %6 accent tint 14 %, %7 accent darker 165.
 const char styleTemplate[] =
@@ -68,6 +74,8 @@ const char styleTemplate[] =
     "QSpinBox::up-arrow,QSpinBox::down-arrow{image:none;width:0;height:0;}\n"
     "QComboBox{background:#EAF0FB;border:1px solid #EAF0FB;border-radius:12px;padding:7px 12px;"
     "min-height:20px;color:#15202F;}\n"
+    "QLineEdit:disabled,QPlainTextEdit:disabled,QTextEdit:disabled,QSpinBox:disabled,QComboBox:disabled{"
+    "background:#F4F7FD;border-color:#E7EDF8;color:#97A3B8;}\n"
     "QComboBox::drop-down{border:none;width:22px;}\n"
     "QComboBox::down-arrow{image:none;width:0;height:0;}\n"
     "QComboBox QAbstractItemView{background:#FFFFFF;border:1px solid #DCE5F4;border-radius:12px;padding:6px;"
@@ -168,8 +176,52 @@ QColor accentTint(double p)
 void setAccent(const QColor& colour)
 {
     accentRef() = colour;
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        app->setStyleSheet(styleSheet());
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        apply();
+}
+
+namespace {
+
+// Qt 5 ignores "::placeholder" in a style sheet, and a sheet's "color" on a text field
+// becomes its hint colour too, so an empty field looks filled in. Whenever a sheet has set
+// a field's palette, this filter gives the hint its colour back.
+class PlaceholderColour : public QObject
+{
+public:
+    explicit PlaceholderColour(QObject* parent) : QObject(parent) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish) &&
+            (qobject_cast<QLineEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched) ||
+             qobject_cast<QTextEdit*>(watched))) {
+            auto* field = static_cast<QWidget*>(watched);
+            const QColor hint(palette::placeholder);
+            QPalette colours = field->palette();
+            bool changed = false;
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                if (colours.color(group, QPalette::PlaceholderText) != hint) {
+                    colours.setColor(group, QPalette::PlaceholderText, hint);
+                    changed = true;
+                }
+            }
+            if (changed) // the palette change this causes finds the colour in place
+                field->setPalette(colours);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void apply()
+{
+    static QPointer<PlaceholderColour> filter;
+    if (!filter) {
+        filter = new PlaceholderColour(qApp);
+        qApp->installEventFilter(filter);
+    }
+    qApp->setStyleSheet(styleSheet());
 }
 
 QString styleSheet()

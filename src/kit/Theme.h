@@ -25,6 +25,8 @@ constexpr QRgb dangerHover = 0xD2453A;
 constexpr QRgb warning = 0x9A6400;
 constexpr QRgb info = 0x1D5BD6;
 constexpr QRgb disabledText = 0x97A3B8;
+constexpr QRgb disabledBorder = 0xE7EDF8;
+constexpr QRgb placeholder = 0x98A5BA;
 constexpr QRgb inputFill = 0xEAF0FB;
 constexpr QRgb inputText = 0x15202F;
 constexpr QRgb tooltipBg = 0x232A36;
@@ -51,6 +53,10 @@ QColor accent();
 QColor accentTint(double p);
 // Sets the accent and re-applies the rebuilt style sheet to the application.
 void setAccent(const QColor& colour);
+
+// Gives the application the style sheet for the current accent, and every text field the
+// placeholder colour that a style sheet cannot reach.
+void apply();
 
 // The application style sheet for the current accent and UI family.
 QString styleSheet();

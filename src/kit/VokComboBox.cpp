@@ -1,11 +1,15 @@
 #include "kit/VokComboBox.h"
 
+#include "kit/Theme.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -138,12 +142,22 @@ void VokComboBox::changeEvent(QEvent* event)
         closePanel();
 }
 
-void VokComboBox::paintEvent(QPaintEvent* event)
+void VokComboBox::paintEvent(QPaintEvent*)
 {
-    QComboBox::paintEvent(event);
+    // QComboBox's own painting clips a long choice mid-letter; this one elides it.
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = option.fontMetrics.elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(chevronColor, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QColor chevron = isEnabled() ? chevronColor : QColor(theme::palette::disabledText);
+    p.setPen(QPen(chevron, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const double cx = width() - 15;
     const double cy = height() / 2.0;
     const double dy = m_popupOpen ? -2 : 2;

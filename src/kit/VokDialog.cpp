@@ -20,6 +20,24 @@ void VokDialog::setContentSize(int width, int height)
     m_contentWidth = width;
     m_contentHeight = height;
     setFixedSize(width + 2 * m_shadow, height + 2 * m_shadow);
+    fitLayout();
+}
+
+void VokDialog::fitLayout()
+{
+    QLayout* l = layout();
+    if (m_resizable || !l)
+        return;
+    applyMargins();
+    // The designed size is a floor: a fixed window smaller than its layout's minimum would draw
+    // widgets over each other, so the window grows until every text has its room.
+    const QSize least = l->minimumSize();
+    const int w = qMax(m_contentWidth + 2 * m_shadow, least.width());
+    int h = qMax(m_contentHeight + 2 * m_shadow, least.height());
+    if (l->hasHeightForWidth())
+        h = qMax(h, l->minimumHeightForWidth(w));
+    if (size() != QSize(w, h) || minimumSize() != maximumSize())
+        setFixedSize(w, h);
 }
 
 void VokDialog::setResizable(bool on)
@@ -69,7 +87,10 @@ bool VokDialog::event(QEvent* event)
         if (m_resizable)
             makeResizable();
     }
-    return QDialog::event(event);
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        fitLayout();
+    return handled;
 }
 
 void VokDialog::mousePressEvent(QMouseEvent* event)

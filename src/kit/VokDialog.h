@@ -17,7 +17,8 @@ class VokDialog : public QDialog
 public:
     explicit VokDialog(QWidget* parent);
 
-    // Fixes the window at the card size plus the shadow band on every side.
+    // Fixes the window at the card size plus the shadow band on every side, or larger
+    // when the layout needs more room (then and whenever the layout changes).
     void setContentSize(int width, int height);
     // Lets the user resize the window by a grip in the card's bottom-right corner.
     void setResizable(bool on);
@@ -37,6 +38,7 @@ protected:
 
 private:
     void applyMargins();
+    void fitLayout();
     void makeResizable();
     void placeGrip();
 

@@ -5,17 +5,17 @@
 
 #include "app/Config.h"
 #include "kit/Card.h"
+#include "kit/ElidedLabel.h"
 #include "kit/SmoothBar.h"
 #include "kit/Theme.h"
 #include "kit/Toast.h"
 #include "kit/VokButton.h"
 #include "kit/VokComboBox.h"
-#include "window/ElidedLabel.h"
+#include "versions/JavaDetection.h"
+#include "versions/JavaManager.h"
 #include "window/JavaCardText.h"
 #include "window/SettingsRows.h"
 #include "window/WindowPlatform.h"
-#include "versions/JavaDetection.h"
-#include "versions/JavaManager.h"
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>

@@ -4,10 +4,9 @@
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "app/FileCheck.h"
-#include "mods/FreeTranslators.h"
-#include "mods/LlmProvider.h"
 #include "kit/Card.h"
 #include "kit/ChromeSwitches.h"
+#include "kit/ElidedLabel.h"
 #include "kit/LineIcon.h"
 #include "kit/SmoothBar.h"
 #include "kit/Theme.h"
@@ -15,11 +14,12 @@
 #include "kit/VokButton.h"
 #include "kit/VokComboBox.h"
 #include "kit/VokSlider.h"
-#include "window/ElidedLabel.h"
-#include "window/SettingsRows.h"
-#include "window/SettingsRules.h"
+#include "mods/FreeTranslators.h"
+#include "mods/LlmProvider.h"
 #include "versions/IntegrityDialog.h"
 #include "versions/JavaManager.h"
+#include "window/SettingsRows.h"
+#include "window/SettingsRules.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "window/SettingsRows.h"
 
+#include "kit/ElidedLabel.h"
 #include "kit/Theme.h"
-#include "window/ElidedLabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

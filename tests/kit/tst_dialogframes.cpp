@@ -69,6 +69,22 @@ private slots:
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     }
 
+    // The texts win: a designed size too small for its layout grows instead of squeezing
+    // widgets over each other, also when content appears later; it stays fixed.
+    void contentThatNeedsMoreRoomGrowsTheDialog()
+    {
+        SampleDialog dialog(300, 60);
+        dialog.show();
+        auto* tall = new QWidget(&dialog);
+        tall->setMinimumSize(400, 200);
+        dialog.layout()->addWidget(tall);
+        QTRY_VERIFY(dialog.width() >= 400 + 2 * (20 + dialog.shadowMargin()));
+        QTRY_VERIFY(tall->height() >= 200);
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        const QLabel* label = dialog.findChild<QLabel*>();
+        QVERIFY(label->geometry().bottom() < tall->geometry().top());
+    }
+
     void layoutMarginsWidenOnce()
     {
         SampleDialog dialog(468, 236);

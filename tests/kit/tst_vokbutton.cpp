@@ -88,7 +88,9 @@ private slots:
         QCOMPARE(p.solid, solid);
 
         const ButtonPalette off = buttonPalette(kind, false);
-        QCOMPARE(off.fill.rgba(), ::mixColor(p.fill, QColor("#F2F6FD"), 0.72).rgba());
+        // A clear face stays clear, so an unusable entry does not look pressed; a filled one fades.
+        const QRgb offFill = p.fill.alpha() == 0 ? p.fill.rgba() : ::mixColor(p.fill, QColor("#F2F6FD"), 0.72).rgba();
+        QCOMPARE(off.fill.rgba(), offFill);
         QCOMPARE(off.hoverFill, off.fill);
         QCOMPARE(off.text.name(), QString("#97a3b8"));
         QCOMPARE(off.solid, solid);

@@ -2,11 +2,11 @@
 #include "GameRig.h"
 #include "app/Config.h"
 #include "app/Endpoints.h"
+#include "kit/ElidedLabel.h"
 #include "kit/VokComboBox.h"
-#include "window/ElidedLabel.h"
+#include "versions/JavaManager.h"
 #include "window/JavaCardText.h"
 #include "window/SettingsPage.h"
-#include "versions/JavaManager.h"
 
 #include <QDir>
 #include <QLineEdit>

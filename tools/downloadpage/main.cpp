@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         return 1;
     }
     applyApplicationFont();
-    app.setStyleSheet(theme::styleSheet());
+    theme::apply();
 
     TestHttpServer server;
     DownloadQueue game;

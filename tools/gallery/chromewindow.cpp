@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     QFont font(theme::uiFamily(), 13);
     font.setHintingPreference(QFont::PreferVerticalHinting);
     app.setFont(font);
-    app.setStyleSheet(theme::styleSheet());
+    theme::apply();
 
     ChromeWindow window;
     window.setGeometry(120, 100, 980, 620);

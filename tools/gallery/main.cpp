@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     QFont font(theme::uiFamily(), 13);
     font.setHintingPreference(QFont::PreferVerticalHinting);
     app.setFont(font);
-    app.setStyleSheet(theme::styleSheet());
+    theme::apply();
     installButtonStateFader();
     Motion::installFocusRings();
     Motion::installRowFades();

@@ -5,9 +5,9 @@
 #include "PageView.h"
 
 #include "Capture.h"
-#include "window/ElidedLabel.h"
-#include "window/SettingsPage.h"
+#include "kit/ElidedLabel.h"
 #include "versions/JavaManager.h"
+#include "window/SettingsPage.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "window/ElidedLabel.h"
+#include "kit/ElidedLabel.h"
 
 #include <QPainter>
 
@@ -14,6 +14,12 @@ void ElidedLabel::setFullText(const QString& text)
     setToolTip(text);
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
     return QSize(1, QLabel::minimumSizeHint().height());
@@ -24,7 +30,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+    const QString shown = fontMetrics().elidedText(text(), m_elideMode, width());
     const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
     p.drawText(rect(), int(horizontal | Qt::AlignVCenter), shown);
 }
