@@ -7,6 +7,7 @@
 #include "accounts/SkinLibraryDialog.h"
 #include "accounts/SkinPage.h"
 #include "app/OfflineUuid.h"
+#include "kit/ElidedLabel.h"
 #include "kit/SteveAvatar.h"
 #include "kit/TextStyle.h"
 #include "kit/Theme.h"
@@ -117,14 +118,15 @@ void AccountDialog::buildUi()
     // Header, which also drags the window.
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("accHeader"));
-    header->setFixedHeight(56);
     header->setAttribute(Qt::WA_StyledBackground, true);
     header->setStyleSheet(QStringLiteral("QWidget#accHeader{background:#F8FBFF;border-bottom:1px solid #C9D5E8;") +
                           QStringLiteral("border-top-left-radius:%1px;border-top-right-radius:%1px;}")
                               .arg(cornerRadius()));
     header->installEventFilter(this);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 0, 12, 0);
+    // The title and subtitle at their sizes are taller than the band: it grows rather than clip them.
+    header->setMinimumHeight(56);
+    headerRow->setContentsMargins(20, 8, 12, 8);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addStretch(1);
@@ -140,7 +142,7 @@ void AccountDialog::buildUi()
 
     // Body: the list on the left, the editor on the right.
     auto* body = new QHBoxLayout;
-    body->setContentsMargins(18, 16, 18, 0);
+    body->setContentsMargins(18, 16, 18, 16); // the action row keeps clear of the footer
     body->setSpacing(16);
 
     auto* left = new QVBoxLayout;
@@ -173,11 +175,10 @@ void AccountDialog::buildUi()
     left->addWidget(addOffline);
     body->addWidget(leftHolder);
 
-    // The editor's sizes are those of the design; its gaps are tighter than a plain column
-    // would make them, because caption, field, note and buttons must fit in the 364 px under
-    // the header. Captions sit 3 px above their field.
+    // The editor keeps its designed sizes and gaps; the dialog grows to hold them.
+    // Captions sit 3 px above their field.
     auto* right = new QVBoxLayout;
-    right->setSpacing(5);
+    right->setSpacing(10);
     auto group = [this, right](const QString& caption, QLayout* content) {
         auto* column = new QVBoxLayout;
         column->setSpacing(3);
@@ -209,6 +210,8 @@ void AccountDialog::buildUi()
     m_uuid->setObjectName(QStringLiteral("accUuid"));
     m_uuid->setFixedHeight(34);
     m_uuid->setPlaceholderText(QStringLiteral("留空则按玩家名生成"));
+    // Wide enough for a whole UUID, so none is shown cut.
+    m_uuid->setMinimumWidth(m_uuid->fontMetrics().horizontalAdvance(QStringLiteral("0").repeated(36)) + 30);
     uuidRow->addWidget(m_uuid, 1);
     m_generate = makeButton(QStringLiteral("按名字生成"), VokButton::Secondary, this);
     m_generate->setObjectName(QStringLiteral("accGenerate"));
@@ -221,10 +224,13 @@ void AccountDialog::buildUi()
     right->addWidget(m_note);
     auto* skinRow = new QHBoxLayout;
     skinRow->setSpacing(8);
-    m_skinLabel = styledLabel(QStringLiteral("默认皮肤"), 12, 50, QStringLiteral("#16202E"), this);
+    m_skinLabel = new ElidedLabel(QStringLiteral("默认皮肤"), this);
     m_skinLabel->setObjectName(QStringLiteral("accSkinLabel"));
-    // The three buttons leave 80 px of the 356 px column: long file names are elided.
-    m_skinLabel->setMinimumWidth(0);
+    m_skinLabel->setTextFormat(Qt::PlainText);
+    m_skinLabel->setElideMode(Qt::ElideMiddle);
+    m_skinLabel->setFont(theme::font(12, 50));
+    recolour(m_skinLabel, 12, 50, QStringLiteral("#16202E"));
+    m_skinLabel->setMinimumWidth(150);
     skinRow->addWidget(m_skinLabel, 1);
     auto* chooseSkinButton = makeButton(QStringLiteral("选择图片"), VokButton::Secondary, this);
     chooseSkinButton->setFixedSize(88, 32);
@@ -303,9 +309,7 @@ void AccountDialog::showSkin(const QString& path)
         return;
     }
     m_avatar->setSkinFile(path);
-    const QString name = QFileInfo(path).fileName();
-    m_skinLabel->setText(m_skinLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, 80));
-    m_skinLabel->setToolTip(name);
+    m_skinLabel->setFullText(QFileInfo(path).fileName());
 }
 
 void AccountDialog::commitEditor()
@@ -326,6 +330,7 @@ void AccountDialog::loadEditor()
     m_name->setText(account.name);
     m_uuid->setText(account.uuid);
     m_uuid->setCursorPosition(0);
+    m_uuid->setToolTip(account.uuid);
     showSkin(account.skin);
 
     const bool microsoft = !account.offline;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPoint>
 
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -70,6 +71,6 @@ private:
     QLineEdit* m_uuid = nullptr;
     VokButton* m_generate = nullptr;
     QLabel* m_note = nullptr;
-    QLabel* m_skinLabel = nullptr;
+    ElidedLabel* m_skinLabel = nullptr;
     VokButton* m_relogin = nullptr;
 };

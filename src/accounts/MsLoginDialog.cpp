@@ -5,6 +5,7 @@
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "kit/Spinner.h"
+#include "kit/TextStyle.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
 
@@ -27,20 +28,6 @@ const char kText[] = "#16202E";
 const char kTextDim[] = "#47546B";
 const char kTextMute[] = "#77849B";
 const char kError[] = "#C96A62";
-
-QLabel* makeLabel(const QString& text, int pointSize, int weight, const QString& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(theme::font(pointSize, weight));
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(colour));
-    return label;
-}
-
-void colourLabel(QLabel* label, const QString& colour)
-{
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(colour));
-}
 
 // "Consolas" where it is installed, else the theme's monospace family.
 QString codeFamily()
@@ -87,7 +74,7 @@ void MsLoginDialog::buildUi()
     // Header.
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("msHeader"));
-    header->setFixedHeight(56);
+    header->setMinimumHeight(56); // grows rather than clip its title and subtitle
     header->setAttribute(Qt::WA_StyledBackground, true);
     // Each band's rules name the band itself, so its labels do not inherit the borders.
     header->setStyleSheet(QStringLiteral("QWidget#msHeader{") +
@@ -96,15 +83,15 @@ void MsLoginDialog::buildUi()
                               .arg(cornerRadius()) +
                           QStringLiteral("}"));
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 0, 12, 0);
+    headerRow->setContentsMargins(20, 8, 12, 8);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    m_title = makeLabel(QString(), 17, QFont::Bold, kText, header);
+    m_title = styledLabel(QString(), 17, QFont::Bold, kText, header);
     m_title->setObjectName(QStringLiteral("msTitle"));
     titles->addStretch(1);
     titles->addWidget(m_title);
-    titles->addWidget(makeLabel(QStringLiteral("买过 Java 版的账号，游戏里才会显示正版身份"), 11, QFont::Normal,
-                                kTextDim, header));
+    titles->addWidget(
+        styledLabel(QStringLiteral("买过 Java 版的账号，游戏里才会显示正版身份"), 11, QFont::Normal, kTextDim, header));
     titles->addStretch(1);
     headerRow->addLayout(titles, 1);
     auto* close = new VokButton(QStringLiteral("✕"), VokButton::Ghost, header);
@@ -123,7 +110,7 @@ void MsLoginDialog::buildUi()
     column->setContentsMargins(24, 16, 24, 10);
     column->setSpacing(10);
 
-    m_hint = makeLabel(QString(), 12, QFont::Normal, kText, body);
+    m_hint = styledLabel(QString(), 12, QFont::Normal, kText, body);
     m_hint->setObjectName(QStringLiteral("msHint"));
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
@@ -136,19 +123,22 @@ void MsLoginDialog::buildUi()
     auto* codeColumn = new QVBoxLayout(m_codeBox);
     codeColumn->setContentsMargins(16, 10, 16, 10);
     codeColumn->setSpacing(4);
-    codeColumn->addWidget(makeLabel(QStringLiteral("你的登录代码"), 10, QFont::Normal, kTextMute, m_codeBox));
-    m_codeLabel = makeLabel(QString(), 26, QFont::Bold, kText, m_codeBox);
+    codeColumn->addWidget(styledLabel(QStringLiteral("你的登录代码"), 10, QFont::Normal, kTextMute, m_codeBox));
+    m_codeLabel = styledLabel(QString(), 26, QFont::Bold, kText, m_codeBox);
     m_codeLabel->setObjectName(QStringLiteral("msCodeLabel"));
     QFont codeFont = m_codeLabel->font();
     codeFont.setFamily(codeFamily());
-    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 3); // a sheet cannot space letters; the font keeps it
     m_codeLabel->setFont(codeFont);
+    m_codeLabel->setStyleSheet(fontStyle(26, QFont::Bold) +
+                               QStringLiteral("font-family:'%1';color:%2;").arg(codeFamily(), kText));
     m_codeLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeColumn->addWidget(m_codeLabel);
     column->addWidget(m_codeBox);
 
-    m_privacy = makeLabel(QStringLiteral("密码只在微软网站上输入，启动器碰不到。"), 10, QFont::Normal, kTextMute, body);
+    m_privacy =
+        styledLabel(QStringLiteral("密码只在微软网站上输入，启动器碰不到。"), 10, QFont::Normal, kTextMute, body);
     m_privacy->setWordWrap(true);
     column->addWidget(m_privacy);
 
@@ -182,7 +172,7 @@ void MsLoginDialog::buildUi()
     m_spinner->setLineWidth(2);
     m_spinner->hide();
     statusRow->addWidget(m_spinner, 0, Qt::AlignTop);
-    m_status = makeLabel(QString(), 11, QFont::Normal, kTextDim, body);
+    m_status = styledLabel(QString(), 11, QFont::Normal, kTextDim, body);
     m_status->setObjectName(QStringLiteral("msStatus"));
     m_status->setWordWrap(true);
     m_status->setMinimumHeight(44);
@@ -203,7 +193,7 @@ void MsLoginDialog::buildUi()
                               .arg(cornerRadius()));
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(24, 0, 24, 0);
-    m_footer = makeLabel(QString(), 10, QFont::Normal, kTextMute, footer);
+    m_footer = styledLabel(QString(), 10, QFont::Normal, kTextMute, footer);
     m_footer->setObjectName(QStringLiteral("msFooter"));
     footerRow->addWidget(m_footer);
     root->addWidget(footer);
@@ -317,7 +307,7 @@ void MsLoginDialog::onProfile(const ms::Profile& result)
     profile = result;
     hasProfile = true;
     m_status->setText(QStringLiteral("%1 登录好了，正在把账户加进列表…").arg(result.name));
-    colourLabel(m_status, theme::accent().name());
+    recolour(m_status, theme::accent().name());
     m_copyButton->setEnabled(false);
     QTimer::singleShot(m_acceptDelayMs, this, [this] {
         if (isVisible())
@@ -329,14 +319,14 @@ void MsLoginDialog::setStatus(const QString& text)
 {
     m_spinner->show();
     m_status->setText(text);
-    colourLabel(m_status, kTextDim);
+    recolour(m_status, kTextDim);
 }
 
 void MsLoginDialog::showError(const QString& text)
 {
     m_spinner->hide();
     m_status->setText(text);
-    colourLabel(m_status, kError);
+    recolour(m_status, kError);
     m_copyButton->setEnabled(false);
     m_codeBox->hide();
     m_retryButton->setText(m_offerSignIn ? QStringLiteral("重新登录") : QStringLiteral("重试"));

@@ -2,10 +2,12 @@
 
 #include "app/Config.h"
 #include "app/Format.h"
+#include "app/TransferError.h"
 #include "download/SpeedGraph.h"
 #include "kit/Card.h"
 #include "kit/LineIcon.h"
 #include "kit/SmoothBar.h"
+#include "kit/TextStyle.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
 
@@ -34,16 +36,18 @@ QString accentName()
     return theme::accent().name();
 }
 
-QString colourStyle(const QString& colour)
+// The label's colour with its own font: the application sheet's font size would win over setFont.
+QString colourStyle(const QLabel* label, const QString& colour)
 {
-    return QStringLiteral("color:%1;").arg(theme::mapTextColor(colour));
+    return fontStyle(label->font().pointSize(), label->font().weight()) +
+           QStringLiteral("color:%1;").arg(theme::mapTextColor(colour));
 }
 
 QLabel* makeLabel(const QString& text, int pointSize, int weight, const QString& colour)
 {
     auto* label = new QLabel(text);
     label->setFont(theme::font(pointSize, weight));
-    label->setStyleSheet(colourStyle(colour));
+    label->setStyleSheet(colourStyle(label, colour));
     return label;
 }
 
@@ -51,7 +55,7 @@ QLabel* makeLabel(const QString& text, int pointSize, int weight, const QString&
 // that changes nothing causes no relayout and no restyle.
 void setLabelColor(QLabel* label, const QString& colour)
 {
-    const QString style = colourStyle(colour);
+    const QString style = colourStyle(label, colour);
     if (label->styleSheet() != style)
         label->setStyleSheet(style);
 }
@@ -373,8 +377,8 @@ void DownloadPage::refresh()
         m_retryButton->setEnabled(!active && failed > 0);
         m_clearButton->setEnabled(!active && !rows.isEmpty());
     } else {
-        setTextIfChanged(m_speedLabel, QStringLiteral("已完成"));
-        setLabelColor(m_speedLabel, accentName());
+        // The title already says "已完成"; the speed line has nothing left to tell.
+        setTextIfChanged(m_speedLabel, QString());
         setTextIfChanged(m_etaLabel, QString());
         setTextIfChanged(m_failedLabel, QString());
         m_failedLabel->setVisible(false);
@@ -396,7 +400,7 @@ void DownloadPage::applyTitle(const QString& text, const QString& colour)
     setTextIfChanged(m_titleLabel, text);
     if (colour != m_titleColor) {
         m_titleColor = colour;
-        m_titleLabel->setStyleSheet(colourStyle(colour));
+        m_titleLabel->setStyleSheet(colourStyle(m_titleLabel, colour));
     }
 }
 
@@ -601,8 +605,9 @@ void DownloadPage::updateRowView(RowView& view, const DownloadCenter::TaskRow& r
     setTextIfChanged(view.size, QStringLiteral("%1 / %2").arg(formatBytes(row.doneBytes), formatBytes(row.totalBytes)));
 
     if (row.state == DownloadQueue::Failed && !row.error.isEmpty()) {
-        setTextIfChanged(view.detail, QStringLiteral("失败原因：%1").arg(row.error));
-        setToolTipIfChanged(view.detail, row.error);
+        const QString reason = transferErrorText(row.error);
+        setTextIfChanged(view.detail, QStringLiteral("失败原因：%1").arg(reason));
+        setToolTipIfChanged(view.detail, reason);
         view.detail->show();
     } else {
         view.detail->hide();

@@ -2,8 +2,8 @@
 
 #include "app/Endpoints.h"
 #include "app/FileCheck.h"
-#include "download/DownloadTask.h"
 #include "app/ZipReader.h"
+#include "download/DownloadTask.h"
 #include "download/FileIo.h"
 
 #include <QFile>

@@ -152,7 +152,11 @@ QString javaSummary(const QString& source, const QString& javaPath)
     const QRegularExpressionMatch match = temurin.match(javaPath);
     if (match.hasMatch())
         return QStringLiteral("Temurin %1 %2").arg(match.captured(1), match.captured(2).toUpper());
-    return QFileInfo(javaPath).dir().dirName();
+    // The folder that names a runtime is the one above its "bin".
+    QDir folder = QFileInfo(javaPath).dir();
+    if (folder.dirName().compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0 && folder.cdUp())
+        return folder.dirName();
+    return folder.dirName();
 }
 
 QString summaryOf(const QString& source, const QString& versionId, int exitCode, const QString& javaPath,
@@ -173,7 +177,7 @@ QString summaryOf(const QString& source, const QString& versionId, int exitCode,
     return parts.join(kSummarySeparator);
 }
 
-void applyRules(const QString& source, const HostPlatform& host, CrashAnalysis* analysis)
+void applyRules(const QString& source, const HostPlatform& host, bool hasReport, CrashAnalysis* analysis)
 {
     if (source.contains(QLatin1String("Initial heap size set to a larger value than the maximum heap size"))) {
         analysis->title = QStringLiteral("JVM 参数冲突：-Xms 大于 -Xmx");
@@ -192,7 +196,9 @@ void applyRules(const QString& source, const HostPlatform& host, CrashAnalysis* 
         addAdvice(&analysis->advice, rule.advice);
     }
     if (analysis->advice.isEmpty()) {
-        analysis->advice << QStringLiteral("查看报告里第一段 Caused by 的堆栈，通常是出错的那一行模组/库")
+        // Without a crash report the log is the only place to read the stack in.
+        analysis->advice << (hasReport ? QStringLiteral("查看报告里第一段 Caused by 的堆栈，通常是出错的那一行模组/库")
+                                       : QStringLiteral("查看运行日志末尾的报错，通常能看出是哪个模组/库出的错"))
                          << QStringLiteral("如果刚装过模组或光影，先禁用它们再启动一次");
     }
 }
@@ -245,7 +251,7 @@ CrashAnalysis analyzeCrash(const QString& gameDir, const QString& versionId, con
 
     analysis.title = shortTitle(baseTitle(source, exitCode));
     analysis.summary = summaryOf(source, versionId, exitCode, javaPath, analysis.reportPath);
-    applyRules(source, host, &analysis);
+    applyRules(source, host, !analysis.reportPath.isEmpty(), &analysis);
     return analysis;
 }
 

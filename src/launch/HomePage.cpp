@@ -262,6 +262,7 @@ QWidget* HomePage::buildAccountCard()
     addStat(QStringLiteral("模组"), &m_modsStat);
     addStat(QStringLiteral("内存 GB"), &m_memoryStat);
     layout->addWidget(stats);
+    m_stats = stats;
 
     layout->addSpacing(16);
     auto* buttons = new QHBoxLayout;
@@ -350,8 +351,12 @@ void HomePage::connectManagers()
     connect(&launcher, &GameLauncher::logLine, this, &HomePage::appendLog);
 
     VersionManager& versions = VersionManager::instance();
-    connect(&versions, &VersionManager::stageChanged, this,
-            [this](const QString& text) { m_hero->setInstall(text, true, 0); });
+    connect(&versions, &VersionManager::stageChanged, this, [this](const QString& text) {
+        m_hero->setInstall(text, true, 0);
+        // Without a version the status would still ask for an install that is already running.
+        if (m_selectedVersion.isEmpty())
+            setStatus(home::statusWithoutVersion(true));
+    });
     connect(&versions, &VersionManager::installProgress, this,
             [this](int finished, int total, qlonglong bytes, qlonglong totalBytes) {
                 m_hero->setInstall(home::installProgress(finished, total, bytes, totalBytes), true,
@@ -399,6 +404,9 @@ void HomePage::refresh()
     config.lastLoader = home::loaderOf(m_selectedVersion);
     m_news->setActive(config.showNews);
     m_hero->setWatermarkVisible(!config.simplifiedUi);
+    // The simple home page keeps the account and the launch only.
+    m_stats->setVisible(!config.simplifiedUi);
+    m_hero->setLogVisible(!config.simplifiedUi);
     updateHero();
     updateStats();
 }
@@ -431,7 +439,7 @@ void HomePage::updateHero()
         const home::HeroTexts hero = home::heroWithoutVersion();
         m_hero->setHero(hero.title, hero.loader, QColor(hero.loaderColor), hero.typeBadge, QColor(hero.typeColor),
                         hero.typeBadgeVisible);
-        setStatus(QStringLiteral("在版本页安装一个版本后即可启动"));
+        setStatus(home::statusWithoutVersion(VersionManager::instance().isBusy()));
         m_playButton->setText(QStringLiteral("安装游戏版本"));
         m_playButton->setIcon(makeIcon(LineIcon::Download, Qt::white, 19));
         m_playButton->setEnabled(true);

@@ -142,6 +142,7 @@ private:
     VokButton* m_gameDirButton = nullptr;
     VokComboBox* m_versionCombo = nullptr;
     QPlainTextEdit* m_logView = nullptr;
+    QWidget* m_stats = nullptr; // versions, mods and memory figures, hidden on the simple home page
     QLabel* m_versionsStat = nullptr;
     QLabel* m_modsStat = nullptr;
     QLabel* m_memoryStat = nullptr;

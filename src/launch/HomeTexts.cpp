@@ -45,6 +45,12 @@ HeroTexts heroWithoutVersion()
     return hero;
 }
 
+QString statusWithoutVersion(bool installing)
+{
+    return installing ? QStringLiteral("正在安装游戏版本，装好后即可启动")
+                      : QStringLiteral("在版本页安装一个版本后即可启动");
+}
+
 QStringList sortedVersionIds(QList<VersionInfo> versions)
 {
     std::stable_sort(versions.begin(), versions.end(),

@@ -24,6 +24,8 @@ struct HeroTexts
 HeroTexts heroFor(const QString& versionId);
 // The card without any version.
 HeroTexts heroWithoutVersion();
+// The card's status line without any version: what to do, or that an install is on its way.
+QString statusWithoutVersion(bool installing);
 
 // Installed version ids, latest release first.
 QStringList sortedVersionIds(QList<VersionInfo> versions);

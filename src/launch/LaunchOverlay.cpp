@@ -24,6 +24,7 @@ const char* const kKeyInk = "#5A677D";
 const char* const kAmber = "#B06000";
 // The step colour is the fixed accent, not the user's: the overlay keeps one look.
 const char* const kStepAccent = "#1D5BD6";
+const QString kChoosingJava = QStringLiteral("正在选择 Java 运行时…");
 
 // Puts widget in the middle of a row between two stretches.
 void addCentred(QVBoxLayout* column, QWidget* widget)
@@ -164,7 +165,7 @@ void LaunchOverlay::begin(const QString& version, const QString& mode, int memor
     recolour(m_titleLabel, 25, QFont::Bold, kInk);
     m_subtitleLabel->setText(version);
     m_modeValue->setText(launchtext::launchMode(mode, version, memoryMb, threads));
-    m_runtimeValue->setText(QStringLiteral("正在选择 Java 运行时…"));
+    m_runtimeValue->setText(kChoosingJava);
     m_stage = QStringLiteral("补全游戏文件");
     showStep(m_stage + QLatin1Char('.'), kStepAccent);
 
@@ -223,6 +224,9 @@ void LaunchOverlay::showFailure(const QString& message)
     showStep(QStringLiteral("已停止"), kAmber);
     m_failureLabel->setText(message);
     m_failureLabel->show();
+    // A launch that stopped before its runtime was chosen is no longer choosing one.
+    if (m_runtimeValue->text() == kChoosingJava)
+        m_runtimeValue->setText(QStringLiteral("未选定"));
     m_cancelButton->hide();
     m_backButton->show();
 }

@@ -130,8 +130,12 @@ QByteArray mergeFeeds(const QList<QByteArray>& bodies)
                 collected.append(value.toObject());
         }
     }
-    if (collected.isEmpty())
-        return QByteArray();
+    if (collected.isEmpty()) {
+        // A feed that answered without entries has no news; only no answer at all is a failure.
+        const bool answered =
+            std::any_of(bodies.begin(), bodies.end(), [](const QByteArray& b) { return !b.isEmpty(); });
+        return answered ? QByteArrayLiteral("{\"entries\":[]}") : QByteArray();
+    }
 
     std::stable_sort(collected.begin(), collected.end(), [](const QJsonObject& a, const QJsonObject& b) {
         return a.value(QLatin1String("date")).toString() > b.value(QLatin1String("date")).toString();

@@ -56,6 +56,11 @@ void QuickHero::setWatermarkVisible(bool visible)
     setProp("watermarkVisible", visible);
 }
 
+void QuickHero::setLogVisible(bool visible)
+{
+    setProp("logVisible", visible);
+}
+
 double QuickHero::clampProgress(double progress)
 {
     if (std::isnan(progress) || progress <= 0.0)

@@ -27,6 +27,8 @@ public:
     void setInstall(const QString& text, bool visible, double progress);
     void setProgress(double progress);
     void setWatermarkVisible(bool visible);
+    // The "运行日志" button; the simple home page leaves the log out.
+    void setLogVisible(bool visible);
 
     // The fraction the bar shows for progress.
     static double clampProgress(double progress);

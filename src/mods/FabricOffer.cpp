@@ -33,7 +33,11 @@ public:
         setAutoReset(false);
         setMinimumDuration(0);
         setWindowModality(Qt::ApplicationModal);
-        setMinimumWidth(380);
+        // The launcher's card look, with room around the stage line and the bar.
+        setMinimumSize(420, 112);
+        setStyleSheet(QStringLiteral("QProgressDialog{background:#FFFFFF;}"
+                                     "QLabel{color:#16202E;font-size:13px;padding:10px 8px 4px 8px;}"
+                                     "QProgressBar{margin:0 12px 12px 12px;}"));
     }
 
     void reject() override {}

@@ -28,7 +28,7 @@ const QStringList kHiddenIds = {
 constexpr qint64 kMetadataLimit = qint64(1) << 20;
 constexpr qint64 kNestedJarLimit = qint64(32) << 20;
 
-const int kBandGap = 12;
+const int kBoxGap = 12;
 const int kColumnLeft = 16;
 
 QJsonObject parseObject(const QByteArray& bytes)
@@ -280,40 +280,33 @@ GraphLayout layOutModGraph(QVector<GraphNode>& nodes, double nodeWidth, const QS
                          [&nodes](int a, int b) { return nodes[a].label.toLower() < nodes[b].label.toLower(); });
     }
 
+    // Every level keeps its own column: wrapped into a second band, a requiring mod would land
+    // in the leftmost column as if nothing were below it.
     const double cell = nodeWidth + 26;
-    layout.perRow = std::min({std::max(1, int((W - 20) / cell)), levels, 14});
-    if (layout.perRow == 1 || int(cell) > 299) {
+    layout.columns = levels;
+    if (levels == 1 || int(cell) > 299) {
         layout.step = int(cell);
     } else {
-        const int spread = int((W - 192) / (layout.perRow - 1));
+        const int spread = int((W - 192) / (levels - 1));
         layout.step = qBound(int(cell), spread, 300);
     }
 
-    const int bands = (levels + layout.perRow - 1) / layout.perRow;
-    int total = 0;
-    for (int b = 0; b < bands; ++b) {
-        int rows = 1;
-        for (int level = b * layout.perRow; level < std::min(levels, (b + 1) * layout.perRow); ++level)
-            rows = std::max(rows, int(columns[level].size()));
-        layout.bandHeights << rows * kRowPitch;
-        total += rows * kRowPitch + kBandGap;
-    }
-    layout.firstTop = (int(H) - total > 21) ? (int(H) - total) / 2 : 10;
+    int rows = 1;
+    for (const QVector<int>& column : columns)
+        rows = std::max(rows, int(column.size()));
+    layout.height = rows * kRowPitch;
+    const int total = layout.height + kBoxGap;
+    layout.top = (int(H) - total > 21) ? (int(H) - total) / 2 : 10;
 
-    int top = layout.firstTop;
-    for (int b = 0; b < bands; ++b) {
-        const int bandHeight = layout.bandHeights[b];
-        for (int level = b * layout.perRow; level < std::min(levels, (b + 1) * layout.perRow); ++level) {
-            const QVector<int>& column = columns[level];
-            const double x = kColumnLeft + (level - b * layout.perRow) * layout.step;
-            double y = top + (bandHeight - (int(column.size()) * kRowPitch - kBandGap)) / 2;
-            for (int k : column) {
-                nodes[k].x = x;
-                nodes[k].y = y;
-                y += kRowPitch;
-            }
+    for (int level = 0; level < levels; ++level) {
+        const QVector<int>& column = columns[level];
+        const double x = kColumnLeft + level * layout.step;
+        double y = layout.top + (layout.height - (int(column.size()) * kRowPitch - kBoxGap)) / 2;
+        for (int k : column) {
+            nodes[k].x = x;
+            nodes[k].y = y;
+            y += kRowPitch;
         }
-        top += bandHeight + kBandGap;
     }
     return layout;
 }

@@ -56,10 +56,10 @@ struct ModGraph
 struct GraphLayout
 {
     double nodeWidth = 0;
-    int perRow = 0;           // levels side by side in one band
-    int step = 0;             // from one column to the next
-    QVector<int> bandHeights; // rows × 52 per band, top to bottom
-    int firstTop = 0;         // y of the first band
+    int columns = 0; // one per level, left to right, never wrapped: a wide graph is panned or zoomed
+    int step = 0;    // from one column to the next
+    int height = 0;  // rows of the fullest column × 52
+    int top = 0;     // y of the columns' common top
 };
 
 namespace modgraph {

@@ -151,7 +151,7 @@ ModGraphDialog::ModGraphDialog(const QString& modsDir, QWidget* parent)
         m_mods.isEmpty()
             ? QStringLiteral("mods 目录里还没有模组。安装几个模组后再回来看依赖关系。")
             : QStringLiteral("共 %1 个模组、%2 条依赖。红色节点 = 缺失的前置。").arg(m_mods.size()).arg(m_edges.size());
-    m_summary = makeMutedLabel(summary, QStringLiteral("color:%1;font-size:11.5px;background:transparent;"), body());
+    m_summary = makeMutedLabel(summary, QStringLiteral("color:%1;font-size:11px;background:transparent;"), body());
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
 

@@ -119,7 +119,7 @@ ModTranslateDialog::ModTranslateDialog(const QString& modsDir, QWidget* parent)
                                   "术语表逐词替换（只作兜底）。"));
     description->setTextFormat(Qt::PlainText);
     description->setWordWrap(true);
-    description->setStyleSheet(QStringLiteral("color:%1;font-size:11.5px;").arg(kGreyText));
+    description->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(kGreyText));
     layout->addWidget(description);
 
     auto* row = new QHBoxLayout;
@@ -169,7 +169,7 @@ ModTranslateDialog::ModTranslateDialog(const QString& modsDir, QWidget* parent)
     m_log->setReadOnly(true);
     m_log->setFixedHeight(140);
     m_log->setStyleSheet(QStringLiteral("QTextEdit{background:%1;border:1px solid %2;border-radius:8px;padding:8px;"
-                                        "color:%3;font-size:11.5px;}")
+                                        "color:%3;font-size:11px;}")
                              .arg(QStringLiteral("#F8FBFF"), QStringLiteral("#DCE5F4"), kItemText));
     layout->addWidget(m_log);
 

@@ -3,8 +3,7 @@
 #include "mods/ModsPage.h"
 
 #include "app/Format.h"
-#include "mods/ModCenterRules.h"
-#include "mods/ModManager.h"
+#include "app/TransferError.h"
 #include "kit/Badge.h"
 #include "kit/Card.h"
 #include "kit/LineIcon.h"
@@ -12,6 +11,8 @@
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
+#include "mods/ModCenterRules.h"
+#include "mods/ModManager.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -156,7 +157,7 @@ void ModsPage::onSearchFailed(const QString& error)
     }
     m_status->setText(QStringLiteral("搜索失败：") + error);
     clearResults();
-    auto* label = new QLabel(QStringLiteral("没拉取到模组列表：") + error, m_resultsHost);
+    auto* label = new QLabel(QStringLiteral("没拉取到模组列表：") + transferErrorText(error), m_resultsHost);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

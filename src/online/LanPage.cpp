@@ -36,6 +36,7 @@ const int kCopiedRestoreMs = 1600;
 const int kStackMinHeight = 360;
 const int kStackMaxHeight = 1200;
 const QString kPendingCode = QStringLiteral("----");
+const QString kCodeHint = QStringLiteral("XXXX-XXXX");
 const QString kErrorColour = QStringLiteral("#C9736B");
 const QString kHintColour = QStringLiteral("#8A8A8A");
 const QString kTerracottaCredit =
@@ -290,6 +291,12 @@ QWidget* LanPage::buildCreateCard()
     m_roomPanel->hide();
     column->addWidget(m_roomPanel);
 
+    // A guest has nothing to create; the card says why rather than stand empty.
+    m_guestNote = wrappedLabel(QStringLiteral("你正在朋友的房间里。在右侧点「离开房间」后，才能在这里创建自己的房间。"),
+                               11, 50, QStringLiteral("#8A8A8A"));
+    m_guestNote->hide();
+    column->addWidget(m_guestNote);
+
     column->addStretch();
     column->addWidget(wrappedLabel(QStringLiteral("创建后把房间码发给朋友，对方在右侧输入即可加入"), 11, 50,
                                    QStringLiteral("#7C7C7C")));
@@ -311,10 +318,11 @@ QWidget* LanPage::buildJoinCard()
     column->addWidget(textLabel(QStringLiteral("输入房主分享的 8 位房间码"), 11, 50, QStringLiteral("#8A8A8A")));
 
     m_joinField = new QLineEdit(card);
+    m_joinField->setObjectName(QStringLiteral("lanJoinCode"));
     m_joinField->setFixedHeight(52);
     m_joinField->setAlignment(Qt::AlignCenter);
     applyLook(m_joinField, monoFont(23, 75, 2.4), QString());
-    m_joinField->setPlaceholderText(QStringLiteral("XXXX-XXXX"));
+    m_joinField->setPlaceholderText(kCodeHint);
     m_joinField->setMaxLength(9);
     column->addWidget(m_joinField);
 
@@ -371,9 +379,11 @@ QWidget* LanPage::buildStatusCard()
 
     auto* facts = new QHBoxLayout;
     facts->setSpacing(26);
-    m_mappingValue = plainLabel(QStringLiteral("-"), 12, 63, QStringLiteral("#C8C8C8"));
-    m_tunnelPortValue = plainLabel(QStringLiteral("-"), 12, 63, QStringLiteral("#C8C8C8"));
-    m_serverValue = plainLabel(QStringLiteral("-"), 12, 63, QStringLiteral("#C8C8C8"));
+    // The legacy grey of these values is unreadable on a white card; the secondary text colour is not.
+    const QString factColour = QColor(theme::palette::textDim).name();
+    m_mappingValue = plainLabel(QStringLiteral("-"), 12, 63, factColour);
+    m_tunnelPortValue = plainLabel(QStringLiteral("-"), 12, 63, factColour);
+    m_serverValue = plainLabel(QStringLiteral("-"), 12, 63, factColour);
     facts->addLayout(captioned(QStringLiteral("公网映射"), m_mappingValue, 0));
     facts->addLayout(captioned(QStringLiteral("隧道端口"), m_tunnelPortValue, 0));
     facts->addLayout(captioned(QStringLiteral("信令服务"), m_serverValue, 0));
@@ -502,7 +512,10 @@ void LanPage::updateRoomView()
 
     m_createForm->setVisible(idle);
     m_roomPanel->setVisible(hosting);
+    m_guestNote->setVisible(guest);
     m_joinField->setEnabled(idle);
+    // The hint only invites typing; in a room the disabled field would show it as a code.
+    m_joinField->setPlaceholderText(idle ? kCodeHint : QString());
     m_joinButton->setEnabled(idle);
     m_portField->setEnabled(idle);
     m_joinButton->setVisible(!guest);

@@ -84,6 +84,7 @@ private:
     QLineEdit* m_portField = nullptr;
     VokButton* m_createButton = nullptr;
     QWidget* m_roomPanel = nullptr;
+    QLabel* m_guestNote = nullptr;
     QLabel* m_codeLabel = nullptr;
     VokButton* m_copyCodeButton = nullptr;
 

@@ -1,8 +1,9 @@
 #include "program/CommandLineActions.h"
 
+#include "app/Format.h"
+#include "app/TransferError.h"
 #include "program/ActionLoop.h"
 #include "program/ConsoleOutput.h"
-#include "app/Format.h"
 #include "program/ProgressThrottle.h"
 #include "versions/VersionManager.h"
 
@@ -14,7 +15,8 @@ const qint64 kProgressStep = 16 * 1024 * 1024;
 
 void printResult(bool ok, const QString& versionId, const QString& message)
 {
-    say(stdout, "\n[安装结果] %s %s: %s\n", ok ? "成功" : "失败", qPrintable(versionId), qPrintable(message));
+    say(stdout, "\n[安装结果] %s %s: %s\n", ok ? "成功" : "失败", qPrintable(versionId),
+        qPrintable(ok ? message : transferErrorText(message)));
 }
 
 // Starts an install with start and prints its stages, throttled progress and result.

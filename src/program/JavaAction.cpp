@@ -1,9 +1,10 @@
 #include "program/CommandLineActions.h"
 
+#include "app/Format.h"
+#include "app/TransferError.h"
 #include "program/ActionLoop.h"
 #include "program/CommandLine.h"
 #include "program/ConsoleOutput.h"
-#include "app/Format.h"
 #include "program/ProgressThrottle.h"
 #include "versions/JavaManager.h"
 
@@ -44,8 +45,8 @@ int runJavaDownload(const CommandLine& args)
     });
     QObject::connect(&java, &JavaManager::finished, &context,
                      [&loop](bool ok, const QString& javaPath, const QString& message) {
-                         say(stdout, "[Java 结果] %s %s %s\n", ok ? "成功" : "失败", qPrintable(message),
-                             qPrintable(javaPath));
+                         say(stdout, "[Java 结果] %s %s %s\n", ok ? "成功" : "失败",
+                             qPrintable(ok ? message : transferErrorText(message)), qPrintable(javaPath));
                          loop.finish(ok ? 0 : 1);
                      });
     java.download(major, imageType, QStringLiteral("auto"));

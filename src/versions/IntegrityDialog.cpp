@@ -8,6 +8,7 @@
 #include "kit/SmoothBar.h"
 #include "kit/Spinner.h"
 #include "kit/TextLabel.h"
+#include "kit/TextStyle.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
 #include "kit/VokComboBox.h"
@@ -197,7 +198,7 @@ QStringList IntegrityDialog::rowTexts() const
 void IntegrityDialog::setStatus(const QString& text, const QString& colour)
 {
     m_statusLabel->setText(text);
-    m_statusLabel->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
+    recolour(m_statusLabel, colour);
 }
 
 void IntegrityDialog::startScan()

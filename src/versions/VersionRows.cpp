@@ -56,6 +56,32 @@ VersionRowPlan planVersionRows(const QList<VersionInfo>& manifest, const QList<V
     return plan;
 }
 
+VersionListEmpty versionListEmpty(const VersionRowPlan& plan, bool catalogueEmpty, bool fetching,
+                                  const QString& failure)
+{
+    VersionListEmpty empty;
+    if (!plan.installed.isEmpty() || !plan.catalogue.isEmpty())
+        return empty;
+    empty.shown = true;
+    if (!catalogueEmpty) {
+        empty.title = QStringLiteral("没有匹配的版本");
+        empty.detail = QStringLiteral("换个关键词或版本类型试试");
+    } else if (fetching) {
+        empty.title = QStringLiteral("正在获取版本清单…");
+        empty.detail = QStringLiteral("第一次打开需要联网，稍等片刻");
+        empty.busy = true;
+    } else if (!failure.isEmpty()) {
+        empty.title = QStringLiteral("版本清单获取失败");
+        empty.detail = failure;
+        empty.retry = true;
+    } else {
+        empty.title = QStringLiteral("还没有版本清单");
+        empty.detail = QStringLiteral("点「重试」联网获取");
+        empty.retry = true;
+    }
+    return empty;
+}
+
 QString versionKindLabel(const QString& type)
 {
     static const QHash<QString, QString> labels{

@@ -25,6 +25,22 @@ enum VersionKindFilter { AllKinds = 0, ReleasesOnly = 1, SnapshotsOnly = 2 };
 VersionRowPlan planVersionRows(const QList<VersionInfo>& manifest, const QList<VersionInfo>& installed,
                                const QString& filter, int kindIndex, int pageLimit);
 
+// What the versions list shows in place of rows when it has none.
+struct VersionListEmpty
+{
+    bool shown = false; // the plan has no row at all
+    QString title;
+    QString detail;     // the reason, or what to do next
+    bool busy = false;  // the catalogue is on its way
+    bool retry = false; // a "重试" fetches the catalogue again
+};
+
+// The empty state for a plan: loading while the first catalogue is fetched, the failure
+// (already in the player's words) with a retry when it could not be fetched, and a hint
+// when only the search or the kind filter leaves nothing.
+VersionListEmpty versionListEmpty(const VersionRowPlan& plan, bool catalogueEmpty, bool fetching,
+                                  const QString& failure);
+
 // The label of a version type: "正式版", "快照", "Fabric" …, or the type itself.
 QString versionKindLabel(const QString& type);
 // "<kind>　·　yyyy-MM-dd", or "未知日期" for the date when the time is not valid.

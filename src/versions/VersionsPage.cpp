@@ -3,12 +3,15 @@
 #include "app/Config.h"
 #include "app/FileCheck.h"
 #include "app/Format.h"
+#include "app/TransferError.h"
 #include "kit/Badge.h"
 #include "kit/Card.h"
 #include "kit/LineIcon.h"
 #include "kit/MessageBox.h"
 #include "kit/SmoothBar.h"
+#include "kit/Spinner.h"
 #include "kit/TextLabel.h"
+#include "kit/TextStyle.h"
 #include "kit/Theme.h"
 #include "kit/Toast.h"
 #include "kit/ToggleSwitch.h"
@@ -78,7 +81,7 @@ Badge* makeBadge(const QString& type)
 void setMark(QLabel* mark, bool current)
 {
     mark->setText(current ? QStringLiteral("当前版本") : QStringLiteral("设为当前"));
-    mark->setStyleSheet(QStringLiteral("color:%1;").arg(current ? kCurrentColour : kOtherColour));
+    recolour(mark, current ? kCurrentColour : kOtherColour);
 }
 
 } // namespace
@@ -210,14 +213,21 @@ void VersionsPage::refetchManifest()
 
 void VersionsPage::setFetching(bool on)
 {
+    const bool changed = m_fetching != on;
     m_fetching = on;
     m_refreshButton->setEnabled(!on);
     m_refreshButton->setText(on ? QStringLiteral("获取中…") : QStringLiteral("刷新清单"));
+    // A start without a catalogue turns a failure's stand-ins into the loading ones.
+    if (on && changed && m_manifest.isEmpty()) {
+        rebuildList();
+        refillGameVersions();
+    }
 }
 
 void VersionsPage::manifestArrived(const QList<VersionInfo>& versions)
 {
     m_manifest = versions;
+    m_manifestError.clear();
     setFetching(false);
     rebuildList();
     refillGameVersions();
@@ -225,8 +235,11 @@ void VersionsPage::manifestArrived(const QList<VersionInfo>& versions)
 
 void VersionsPage::manifestFailed(const QString& error)
 {
+    m_manifestError = transferErrorText(error);
     setFetching(false);
-    m_status->setText(QStringLiteral("版本清单获取失败：") + error);
+    m_status->setText(QStringLiteral("版本清单获取失败：") + m_manifestError);
+    rebuildList();
+    refillGameVersions();
 }
 
 void VersionsPage::filtersChanged()
@@ -284,6 +297,9 @@ void VersionsPage::rebuildList()
         connect(m_loadMore, &QPushButton::clicked, this, &VersionsPage::loadMore);
         m_listLayout->addWidget(m_loadMore);
     }
+    const VersionListEmpty empty = versionListEmpty(plan, m_manifest.isEmpty(), m_fetching, m_manifestError);
+    if (empty.shown)
+        m_listLayout->addWidget(makeEmptyState(empty));
     m_listLayout->addStretch();
 
     if (keptScroll >= 1) {
@@ -293,6 +309,37 @@ void VersionsPage::rebuildList()
                 restoreScroll(scroll->verticalScrollBar(), keptScroll);
         });
     }
+}
+
+QWidget* VersionsPage::makeEmptyState(const VersionListEmpty& empty)
+{
+    auto* box = new QWidget(m_listHost);
+    box->setObjectName(QStringLiteral("versionsEmpty"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 48, 24, 24);
+    column->setSpacing(8);
+    if (empty.busy) {
+        auto* spinner = new Spinner(22, box);
+        spinner->setLineWidth(2);
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+    }
+    QLabel* title = makeTextLabel(empty.title, 15, 63, QStringLiteral("#16202E"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    QLabel* detail = makeTextLabel(empty.detail, 11, 50, QStringLiteral("#77849B"));
+    detail->setTextFormat(Qt::PlainText); // a failure's reason may quote the network layer
+    detail->setAlignment(Qt::AlignCenter);
+    detail->setWordWrap(true);
+    column->addWidget(detail);
+    if (empty.retry) {
+        auto* retry = new VokButton(QStringLiteral("重试"), VokButton::Secondary, box);
+        retry->setObjectName(QStringLiteral("versionsRetry"));
+        retry->setFixedSize(96, 34);
+        connect(retry, &QPushButton::clicked, this, &VersionsPage::refetchManifest);
+        column->addSpacing(6);
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    return box;
 }
 
 void VersionsPage::restoreScroll(QScrollBar* bar, int value)

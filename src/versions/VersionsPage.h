@@ -1,6 +1,7 @@
 #pragma once
 
 #include "versions/VersionInfo.h"
+#include "versions/VersionRows.h"
 
 #include <QList>
 #include <QPair>
@@ -84,6 +85,10 @@ private:
     // Puts the list back at value, at once or as soon as the new rows reach that far.
     void restoreScroll(QScrollBar* bar, int value);
     QFrame* makeVersionRow(const VersionInfo& version, bool installed);
+    // The list's stand-in when it has no row: loading, the failure with "重试", or no match.
+    QWidget* makeEmptyState(const VersionListEmpty& empty);
+    // Fills the game-version box, or puts "加载中…" / "获取失败" into both loader boxes.
+    void showCatalogueMissing();
     void syncCurrentMarks();
     void currentToggled(const QString& id, ToggleSwitch* toggle, bool on);
     void confirmRemove(const QString& id);
@@ -120,6 +125,7 @@ private:
     VokButton* m_installButton = nullptr;
     QLabel* m_loaderStatus = nullptr;
     QList<VersionInfo> m_manifest;
+    QString m_manifestError; // the last fetch's failure in the player's words; empty after a success
     QString m_pendingGameVersion;
     QString m_pendingLoaderVersion;
     QString m_pendingLoaderKind;

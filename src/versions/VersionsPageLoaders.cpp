@@ -77,10 +77,8 @@ Card* VersionsPage::buildLoaderCard()
     m_installButton->setIcon(makeIcon(LineIcon::Download, QColor(0x16202E), 15));
     layout->addWidget(m_installButton);
 
-    m_loaderStatus = new QLabel(card);
+    m_loaderStatus = makeTextLabel(QString(), 11, 50, QStringLiteral("#8A8A8A"));
     m_loaderStatus->setObjectName(QStringLiteral("tiny"));
-    m_loaderStatus->setFont(theme::font(11, 50));
-    m_loaderStatus->setStyleSheet(QStringLiteral("color:%1;").arg(theme::mapTextColor(QStringLiteral("#8A8A8A"))));
     layout->addWidget(m_loaderStatus);
 
     const auto comboChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
@@ -93,15 +91,34 @@ Card* VersionsPage::buildLoaderCard()
     return card;
 }
 
+void VersionsPage::showCatalogueMissing()
+{
+    // Without a catalogue both boxes say why they are empty, and neither can be opened.
+    const QString text = m_fetching ? kLoading : kListFailed;
+    for (VokComboBox* box : {m_gameVersionBox, m_loaderVersionBox}) {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        box->addItem(text);
+        box->setEnabled(false);
+    }
+    ++m_loaderGeneration; // a list still on its way belongs to a game version that is gone
+}
+
 void VersionsPage::refillGameVersions()
 {
     if (!m_gameVersionBox)
         return;
-    const QString previous = m_gameVersionBox->currentText();
+    const QStringList releases = firstReleases(m_manifest, kGameVersions);
+    if (releases.isEmpty()) {
+        showCatalogueMissing();
+        return;
+    }
+    const QString previous = m_gameVersionBox->isEnabled() ? m_gameVersionBox->currentText() : QString();
     {
         const QSignalBlocker blocker(m_gameVersionBox);
+        m_gameVersionBox->setEnabled(true);
         m_gameVersionBox->clear();
-        m_gameVersionBox->addItems(firstReleases(m_manifest, kGameVersions));
+        m_gameVersionBox->addItems(releases);
         int index = m_gameVersionBox->findText(previous, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index < 0)
             index = m_gameVersionBox->findText(Config::instance().lastVersion, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -115,7 +132,7 @@ void VersionsPage::refillGameVersions()
 void VersionsPage::reloadFabricLoaders()
 {
     const QString gameVersion = m_gameVersionBox->currentText();
-    if (gameVersion.isEmpty())
+    if (gameVersion.isEmpty() || !m_gameVersionBox->isEnabled())
         return;
     const QString kind = m_loaderKindBox->currentData().toString();
     m_loaderVersionBox->clear();

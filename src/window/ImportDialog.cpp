@@ -89,7 +89,7 @@ ImportDialog::ImportDialog(QWidget* parent)
     m_logHint = new QLabel(QStringLiteral("还没有导入记录。上面选文件，结果会逐条列在这里。"));
     m_logHint->setObjectName(QStringLiteral("importLogHint"));
     m_logHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_logHint->setStyleSheet(QStringLiteral("color:%1;font-size:11.5px;background:transparent;").arg(greyText));
+    m_logHint->setStyleSheet(QStringLiteral("color:%1;font-size:11px;background:transparent;").arg(greyText));
     m_logLayout->addWidget(m_logHint);
     m_logLayout->addStretch(1);
     scroll->setWidget(logContent);
@@ -120,7 +120,7 @@ void ImportDialog::addImportCard(QVBoxLayout* body, const QString& title, const 
         QStringLiteral("color:%1;font-size:13px;font-weight:600;background:transparent;").arg(darkText));
     auto* descriptionLabel = new QLabel(description);
     descriptionLabel->setWordWrap(true);
-    descriptionLabel->setStyleSheet(QStringLiteral("color:%1;font-size:11.5px;background:transparent;").arg(greyText));
+    descriptionLabel->setStyleSheet(QStringLiteral("color:%1;font-size:11px;background:transparent;").arg(greyText));
     column->addWidget(titleLabel);
     column->addWidget(descriptionLabel);
     line->addLayout(column, 1);
@@ -140,7 +140,7 @@ void ImportDialog::appendLogLine(const QString& text, const QString& colour)
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:11.5px;").arg(colour));
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(colour));
     m_logLayout->insertWidget(m_logLayout->count() - 1, label);
     m_logHint->hide();
 }

@@ -133,7 +133,7 @@ void MorePage::addNote(QVBoxLayout* rail, const QString& text)
     auto* note = new QLabel(text);
     note->setObjectName(QStringLiteral("tiny"));
     note->setWordWrap(true);
-    note->setContentsMargins(14, 0, 0, 2);
+    note->setContentsMargins(14, 0, 14, 2); // inset like the entries, clear of the rail's edge
     rail->addWidget(note);
 }
 

@@ -93,7 +93,9 @@ private slots:
         MsLoginDialog dialog(nullptr, "stored-refresh");
         dialog.setAcceptDelay(20);
         QCOMPARE(dialog.mode(), int(MsLoginDialog::Renew));
-        QCOMPARE(dialog.size(), QSize(468 + 28, 236 + 28));
+        // The designed size is a floor: the texts at their sizes may make the dialog taller.
+        QCOMPARE(dialog.width(), 468 + 28);
+        QVERIFY(dialog.height() >= 236 + 28);
         QVERIFY(!codeBox(&dialog)->isVisibleTo(&dialog));
         QVERIFY(!button(&dialog, "msCopyButton")->isVisibleTo(&dialog));
         QCOMPARE(execGuarded(dialog), int(QDialog::Accepted));
@@ -127,7 +129,9 @@ private slots:
         MsLoginDialog dialog(nullptr, QString());
         dialog.show();
         QCOMPARE(dialog.mode(), int(MsLoginDialog::SignIn));
-        QCOMPARE(dialog.size(), QSize(468 + 28, 356 + 28));
+        // The designed size is a floor: the texts at their sizes may make the dialog taller.
+        QCOMPARE(dialog.width(), 468 + 28);
+        QVERIFY(dialog.height() >= 356 + 28);
         QTRY_COMPARE(label(&dialog, "msCodeLabel")->text(), QString(Fake::kUserCode));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString(Fake::kUserCode));
         QVERIFY(button(&dialog, "msCopyButton")->isEnabled());
@@ -243,7 +247,9 @@ private slots:
         QCOMPARE(retry->text(), QString("重新登录"));
         QTest::mouseClick(retry, Qt::LeftButton);
         QCOMPARE(dialog.mode(), int(MsLoginDialog::SignIn));
-        QCOMPARE(dialog.size(), QSize(468 + 28, 356 + 28));
+        // The designed size is a floor: the texts at their sizes may make the dialog taller.
+        QCOMPARE(dialog.width(), 468 + 28);
+        QVERIFY(dialog.height() >= 356 + 28);
         QTRY_COMPARE(label(&dialog, "msCodeLabel")->text(), QString(Fake::kUserCode));
         QCOMPARE(m_fake.count(Fake::DeviceCode), 1);
         dialog.reject();

@@ -181,7 +181,7 @@ private slots:
     {
         m_page->refresh();
         QCOMPARE(m_page->m_titleLabel->text(), QStringLiteral("空闲"));
-        QCOMPARE(m_page->m_titleLabel->styleSheet(), colourStyle(QStringLiteral("#77849B")));
+        QVERIFY(m_page->m_titleLabel->styleSheet().endsWith(colourStyle(QStringLiteral("#77849B"))));
         QCOMPARE(m_page->m_listStack->currentIndex(), 0);
         QVERIFY(m_page->m_progressBar->isHidden());
         QVERIFY(m_page->m_bytesLabel->isHidden());
@@ -248,7 +248,7 @@ private slots:
         m_page->refresh();
 
         QCOMPARE(m_page->m_titleLabel->text(), title);
-        QCOMPARE(m_page->m_titleLabel->styleSheet(), colourStyle(colour));
+        QVERIFY(m_page->m_titleLabel->styleSheet().endsWith(colourStyle(colour)));
         QCOMPARE(m_page->m_cancelButton->isEnabled(), cancel);
         QCOMPARE(m_page->m_retryButton->isEnabled(), retry);
         QCOMPARE(m_page->m_clearButton->isEnabled(), clear);
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(m_page->m_failedLabel->text(), failures ? QStringLiteral("失败 2 个文件") : QString());
         QCOMPARE(m_page->m_failedLabel->isHidden(), !failures);
         if (scenario == Finished) {
-            QCOMPARE(m_page->m_speedLabel->text(), QStringLiteral("已完成"));
+            QCOMPARE(m_page->m_speedLabel->text(), QString()); // the title says it once
             QVERIFY(m_page->m_etaLabel->isHidden());
         } else {
             QVERIFY(!m_page->m_etaLabel->isHidden());
@@ -365,7 +365,7 @@ private slots:
         QCOMPARE(shownTitles(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(m_page->m_listStack->currentIndex(), 1);
         QCOMPARE(viewOf(QStringLiteral("A"))->state->text(), QStringLiteral("已完成"));
-        QCOMPARE(viewOf(QStringLiteral("C"))->state->styleSheet(), colourStyle(QStringLiteral("#C5372C")));
+        QVERIFY(viewOf(QStringLiteral("C"))->state->styleSheet().endsWith(colourStyle(QStringLiteral("#C5372C"))));
         QCOMPARE(viewOf(QStringLiteral("B"))->files->text(), QStringLiteral("0 / 1 文件"));
 
         QFrame* const cardB = cardOf(QStringLiteral("B"));
@@ -376,8 +376,9 @@ private slots:
         const DownloadPage::RowView* viewB = viewOf(QStringLiteral("B"));
         QCOMPARE(viewB->card, cardB);
         QCOMPARE(viewB->state->text(), QStringLiteral("失败"));
-        QCOMPARE(viewB->state->styleSheet(), colourStyle(QStringLiteral("#C5372C")));
-        QCOMPARE(viewB->detail->text(), QStringLiteral("失败原因：HTTP 500"));
+        QVERIFY(viewB->state->styleSheet().endsWith(colourStyle(QStringLiteral("#C5372C"))));
+        QCOMPARE(viewB->detail->text(),
+                 QStringLiteral("失败原因：服务器出错，请稍后再试（HTTP 500）")); // in the player's words
         QVERIFY(!viewB->detail->isHidden());
     }
 
@@ -476,14 +477,14 @@ private slots:
         m_center->track(queue.get());
         m_page->refresh();
         QCOMPARE(m_page->m_speedLabel->text(), QStringLiteral("速度 —"));
-        QCOMPARE(m_page->m_speedLabel->styleSheet(), colourStyle(QStringLiteral("#8A8A8A")));
+        QVERIFY(m_page->m_speedLabel->styleSheet().endsWith(colourStyle(QStringLiteral("#8A8A8A"))));
 
         emit queue->taskChanged(0, 50, DownloadQueue::Running, QString());
         m_now += 500;
         m_center->sampleSpeed();
         m_page->sampleSpeed();
         QCOMPARE(m_page->m_speedLabel->text(), QStringLiteral("速度 100 B/s"));
-        QCOMPARE(m_page->m_speedLabel->styleSheet(), colourStyle(theme::accent().name()));
+        QVERIFY(m_page->m_speedLabel->styleSheet().endsWith(colourStyle(theme::accent().name())));
         QCOMPARE(m_page->m_etaLabel->text(), QStringLiteral("剩余 9 秒"));
         QCOMPARE(m_page->m_graph->samples(), QList<qint64>{100});
 
@@ -492,7 +493,7 @@ private slots:
         m_page->sampleSpeed();
         QCOMPARE(m_page->m_graph->samples(), (QList<qint64>{100, 0}));
         QCOMPARE(m_page->m_speedLabel->text(), QStringLiteral("速度 —"));
-        QCOMPARE(m_page->m_speedLabel->styleSheet(), colourStyle(QStringLiteral("#8A8A8A")));
+        QVERIFY(m_page->m_speedLabel->styleSheet().endsWith(colourStyle(QStringLiteral("#8A8A8A"))));
     }
 };
 

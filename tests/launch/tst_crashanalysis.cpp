@@ -18,6 +18,9 @@ const QString kGraphicsAdvice = QStringLiteral("图形初始化失败：更新�
 const QString kAccessAdvice = QStringLiteral("文件被占用或没有写权限：关闭杀毒软件的实时扫描，或换一个游戏目录");
 const QStringList kGenericAdvice = {QStringLiteral("查看报告里第一段 Caused by 的堆栈，通常是出错的那一行模组/库"),
                                     QStringLiteral("如果刚装过模组或光影，先禁用它们再启动一次")};
+// Without a report there is no "Caused by" to read: the advice points at the log.
+const QStringList kLogAdvice = {QStringLiteral("查看运行日志末尾的报错，通常能看出是哪个模组/库出的错"),
+                                QStringLiteral("如果刚装过模组或光影，先禁用它们再启动一次")};
 const QString kLwjglTitle = QStringLiteral("图形库（LWJGL）加载失败");
 
 QStringList nativeAdvice(bool windows)
@@ -153,7 +156,7 @@ void TestCrashAnalysis::rules_data()
     QTest::newRow("exit 0 with an uncaught exception")
         << QByteArray()
         << QStringList{QStringLiteral("Exception in thread \"main\" java.lang.IllegalStateException: boom")} << 0
-        << false << true << QStringLiteral("游戏异常退出") << kGenericAdvice;
+        << false << true << QStringLiteral("游戏异常退出") << kLogAdvice;
 
     QTest::newRow("vm init failure")
         << QByteArray()
@@ -243,7 +246,9 @@ void TestCrashAnalysis::summary_data()
         << QByteArray() << QStringLiteral("/home/p/.minecraft/runtime/Temurin-17-JRE/bin/java")
         << QStringLiteral("版本：fabric-loader-0.15-1.20.1　·　Java：Temurin 17 JRE") + tail;
     QTest::newRow("other java folder") << QByteArray() << QStringLiteral("/usr/lib/jvm/java-17-openjdk-amd64/bin/java")
-                                       << QStringLiteral("版本：fabric-loader-0.15-1.20.1　·　Java：bin") + tail;
+                                       << QStringLiteral(
+                                              "版本：fabric-loader-0.15-1.20.1　·　Java：java-17-openjdk-amd64") +
+                                              tail;
     QTest::newRow("no java known") << QByteArray() << QString()
                                    << QStringLiteral("版本：fabric-loader-0.15-1.20.1") + tail;
 }

@@ -9,6 +9,21 @@ class HomeTextsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void statusWithoutVersion_data()
+    {
+        QTest::addColumn<bool>("installing");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("idle") << false << "在版本页安装一个版本后即可启动";
+        QTest::newRow("an install runs") << true << "正在安装游戏版本，装好后即可启动";
+    }
+
+    void statusWithoutVersion()
+    {
+        QFETCH(bool, installing);
+        QFETCH(QString, status);
+        QCOMPARE(home::statusWithoutVersion(installing), status);
+    }
+
     void hero_data()
     {
         QTest::addColumn<QString>("id");

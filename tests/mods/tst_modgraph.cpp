@@ -303,25 +303,22 @@ private slots:
         QTest::addColumn<int>("perLevel");
         QTest::addColumn<double>("nodeWidth");
         QTest::addColumn<QSizeF>("area");
-        QTest::addColumn<int>("perRow");
         QTest::addColumn<int>("step");
-        QTest::addColumn<QList<int>>("bandHeights");
-        QTest::addColumn<int>("firstTop");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("top");
 
         // One column, centred: (600 - (156 + 12)) / 2.
-        QTest::newRow("one level") << 1 << 3 << 176.0 << QSizeF(800, 600) << 1 << 202 << QList<int>{156} << 216;
-        // 2980 / 202 = 14 levels a band; the spread (3000 - 192) / 13 = 216 lies within 202 … 300.
-        QTest::newRow("20 levels wrap after 14")
-            << 20 << 1 << 176.0 << QSizeF(3000, 600) << 14 << 216 << QList<int>{52, 52} << 236;
-        QTest::newRow("narrow canvas: five levels a band")
-            << 12 << 2 << 176.0 << QSizeF(1100, 360) << 5 << 227 << QList<int>{104, 104, 104} << 10;
-        QTest::newRow("wide spread stops at 300")
-            << 3 << 1 << 176.0 << QSizeF(2000, 600) << 3 << 300 << QList<int>{52} << 268;
-        QTest::newRow("cells over 299 are the step")
-            << 3 << 1 << 320.0 << QSizeF(2000, 600) << 3 << 346 << QList<int>{52} << 268;
-        // The first top is centred only when more than 21 px are left over.
-        QTest::newRow("21 px left over") << 1 << 1 << 176.0 << QSizeF(400, 85) << 1 << 202 << QList<int>{52} << 10;
-        QTest::newRow("22 px left over") << 1 << 1 << 176.0 << QSizeF(400, 86) << 1 << 202 << QList<int>{52} << 11;
+        QTest::newRow("one level") << 1 << 3 << 176.0 << QSizeF(800, 600) << 202 << 156 << 216;
+        // The spread (3000 - 192) / 19 = 147 is below a cell: 20 columns a cell apart, wider than the canvas.
+        QTest::newRow("20 levels stay side by side") << 20 << 1 << 176.0 << QSizeF(3000, 600) << 202 << 52 << 268;
+        QTest::newRow("narrow canvas keeps its columns") << 12 << 2 << 176.0 << QSizeF(1100, 360) << 202 << 104 << 122;
+        // (1500 - 192) / 5 = 261 lies within 202 … 300.
+        QTest::newRow("spread over a wide canvas") << 6 << 1 << 176.0 << QSizeF(1500, 600) << 261 << 52 << 268;
+        QTest::newRow("wide spread stops at 300") << 3 << 1 << 176.0 << QSizeF(2000, 600) << 300 << 52 << 268;
+        QTest::newRow("cells over 299 are the step") << 3 << 1 << 320.0 << QSizeF(2000, 600) << 346 << 52 << 268;
+        // The top is centred only when more than 21 px are left over.
+        QTest::newRow("21 px left over") << 1 << 1 << 176.0 << QSizeF(400, 85) << 202 << 52 << 10;
+        QTest::newRow("22 px left over") << 1 << 1 << 176.0 << QSizeF(400, 86) << 202 << 52 << 11;
     }
 
     void laysOut()
@@ -340,20 +337,16 @@ private slots:
             }
         }
         const GraphLayout layout = modgraph::layOutModGraph(nodes, nodeWidth, area);
-        QTEST(layout.perRow, "perRow");
+        QCOMPARE(layout.columns, levels);
         QTEST(layout.step, "step");
-        QTEST(layout.bandHeights.toList(), "bandHeights");
-        QTEST(layout.firstTop, "firstTop");
+        QTEST(layout.height, "height");
+        QTEST(layout.top, "top");
 
-        // Level l sits in band l / perRow, column l % perRow, its nodes 52 apart and centred in the band.
-        QVector<int> bandTops{layout.firstTop};
-        for (int height : layout.bandHeights)
-            bandTops << bandTops.last() + height + 12;
+        // Level l is column l, whatever the width: a requiring mod is always right of what it needs.
         for (const GraphNode& node : nodes) {
-            const int band = node.level / layout.perRow;
             const int row = node.label.section('-', 1).toInt();
-            QCOMPARE(node.x, 16.0 + (node.level % layout.perRow) * layout.step);
-            const int top = bandTops[band] + (layout.bandHeights[band] - (perLevel * 52 - 12)) / 2;
+            QCOMPARE(node.x, 16.0 + node.level * layout.step);
+            const int top = layout.top + (layout.height - (perLevel * 52 - 12)) / 2;
             QCOMPARE(node.y, double(top + row * 52));
         }
     }

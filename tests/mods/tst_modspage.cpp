@@ -205,7 +205,8 @@ private slots:
         QCOMPARE(page->statusText(), QStringLiteral("搜索失败：HTTP 503"));
         QVERIFY(shownCards(*page).isEmpty());
         QLayoutItem* shown = page->resultsScrollArea()->widget()->layout()->itemAt(0);
-        QCOMPARE(qobject_cast<QLabel*>(shown->widget())->text(), QStringLiteral("没拉取到模组列表：HTTP 503"));
+        QCOMPARE(qobject_cast<QLabel*>(shown->widget())->text(),
+                 QStringLiteral("没拉取到模组列表：服务器出错，请稍后再试（HTTP 503）"));
     }
 
     void lateReplyNeverReplacesALaterOne()

@@ -113,10 +113,7 @@ private:
             page = std::make_unique<LanPage>(&room, &scanner);
             page->resize(1040, 720);
         }
-        QLineEdit* joinField() const
-        {
-            return childWith<QLineEdit>(*page, [](QLineEdit* e) { return e->placeholderText() == "XXXX-XXXX"; });
-        }
+        QLineEdit* joinField() const { return page->findChild<QLineEdit*>(QStringLiteral("lanJoinCode")); }
         QLineEdit* portField() const { return page->findChild<QLineEdit*>(QStringLiteral("lanPort")); }
         QLabel* joinHint() const
         {
@@ -324,6 +321,8 @@ private slots:
         QVERIFY(!join->isVisibleTo(r->page.get()));
         QVERIFY(leave->isVisibleTo(r->page.get()));
         QVERIFY(!r->joinField()->isEnabled());
+        // In a room the field invites no typing: no hint that would read as a code.
+        QVERIFY(r->joinField()->placeholderText().isEmpty());
         QVERIFY(!r->portField()->isEnabled());
 
         QTRY_COMPARE_WITH_TIMEOUT(r->room.tunnel()->state, 2, 15000);

@@ -89,6 +89,53 @@ private slots:
         QCOMPARE(plan.loadMore, loadMore);
     }
 
+    // Which empty state the list shows: the table is the rule, the texts are the page's.
+    void emptyState_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("haveCatalogue");
+        QTest::addColumn<bool>("haveInstalled");
+        QTest::addColumn<bool>("fetching");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("retry");
+        const QString reason = QStringLiteral("找不到服务器，请检查网络连接（Host x not found）");
+        QTest::newRow("rows shown") << "" << true << false << false << QString() << QString() << false << false;
+        QTest::newRow("installed only, offline")
+            << "" << false << true << false << reason << QString() << false << false;
+        QTest::newRow("first fetch") << "" << false << false << true << QString() << "正在获取版本清单…" << true
+                                     << false;
+        QTest::newRow("retry while an old failure stands")
+            << "" << false << false << true << reason << "正在获取版本清单…" << true << false;
+        QTest::newRow("offline") << "" << false << false << false << reason << "版本清单获取失败" << false << true;
+        QTest::newRow("never fetched") << "" << false << false << false << QString() << "还没有版本清单" << false
+                                       << true;
+        QTest::newRow("search finds nothing")
+            << "zzz" << true << false << false << QString() << "没有匹配的版本" << false << false;
+    }
+    void emptyState()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, haveCatalogue);
+        QFETCH(bool, haveInstalled);
+        QFETCH(bool, fetching);
+        QFETCH(QString, failure);
+        QFETCH(QString, title);
+        QFETCH(bool, busy);
+        QFETCH(bool, retry);
+        const QList<VersionInfo> manifest = haveCatalogue ? catalogue() : QList<VersionInfo>();
+        const QList<VersionInfo> local = haveInstalled ? installed() : QList<VersionInfo>();
+        const VersionRowPlan plan = planVersionRows(manifest, local, filter, AllKinds, 60);
+        const VersionListEmpty empty = versionListEmpty(plan, manifest.isEmpty(), fetching, failure);
+        QCOMPARE(empty.shown, !title.isEmpty());
+        QCOMPARE(empty.title, title);
+        QCOMPARE(empty.busy, busy);
+        QCOMPARE(empty.retry, retry);
+        if (retry && !failure.isEmpty())
+            QCOMPARE(empty.detail, failure); // the reason itself, not a generic line
+    }
+
     void labels_data()
     {
         QTest::addColumn<QString>("type");

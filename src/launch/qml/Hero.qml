@@ -18,6 +18,7 @@ Item {
     property bool progressVisible: false
     property real progress: 0
     property bool watermarkVisible: true
+    property bool logVisible: true
 
     readonly property int titleSize: title.length > 26 ? 21 : (title.length > 19 ? 25 : 30)
 
@@ -91,6 +92,7 @@ Item {
                 }
                 GhostButton {
                     objectName: "logButton"
+                    visible: root.logVisible
                     text: "运行日志"
                     onClicked: root.logClicked()
                 }
@@ -111,9 +113,7 @@ Item {
             font.family: App.fontFamily
             font.bold: true
             font.pointSize: root.titleSize
-            // Tight lines: CJK fonts bring tall default line heights that the card cannot spare.
-            lineHeightMode: Text.FixedHeight
-            lineHeight: Math.ceil(font.pointSize * 1.6)
+            // The font's own line height: a fixed one shorter than the glyphs let them run into the badges.
             maximumLineCount: 1
             elide: Text.ElideRight
             Behavior on font.pointSize { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
@@ -169,8 +169,6 @@ Item {
             color: App.textDim
             font.family: App.fontFamily
             font.pointSize: 11
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 18
             maximumLineCount: 1
             elide: Text.ElideMiddle
         }
@@ -207,8 +205,6 @@ Item {
             color: App.textMute
             font.family: App.fontFamily
             font.pointSize: 10
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 16
             maximumLineCount: 1
             elide: Text.ElideRight
         }

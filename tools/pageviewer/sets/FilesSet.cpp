@@ -1,5 +1,5 @@
 // The files page on a small game directory: mods in their three states, the
-// versions, and a category without files.
+// versions, a category without files, and one whose folder does not exist yet.
 
 #include "PageView.h"
 
@@ -50,6 +50,8 @@ bool renderFilesSet(const QDir& out)
     ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("files_versions.png")) && ok;
     page->selectCategory(2);
     ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("files_empty.png")) && ok;
+    page->selectCategory(3); // fillGameDir makes no resource pack folder
+    ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("files_missing.png")) && ok;
     return ok;
 }
 

@@ -1,6 +1,8 @@
-// The integrity dialog: a game directory with damaged and missing files, a clean one, and a
-// repair under way (its downloads served slowly by a local server so that the picture catches it).
+// The integrity dialog: idle before its first scan, scanning, a game directory with damaged and
+// missing files, a clean one, a repair under way (its downloads served slowly by a local server so
+// that the picture catches it), and a repair that found nothing left to download.
 
+#include "Capture.h"
 #include "PageView.h"
 #include "TestHttpServer.h"
 
@@ -94,6 +96,46 @@ bool shootReport(const QString& gameDir, bool damaged, const QString& javaPath, 
            && pageview::shoot(&dialog, kDialogSize, out, fileName);
 }
 
+// Idle and scanning last no longer than one turn of the event loop: they are grabbed at once.
+bool shootIdleAndScanning(const QString& gameDir, const QDir& out)
+{
+    Fixture fixture(0);
+    Config& config = Config::instance();
+    config.gameDir = gameDir;
+    config.javaPath.clear();
+    if (!fixture.layOut(gameDir, true))
+        return false;
+    IntegrityDialog dialog(nullptr, QString());
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dialog.show();
+    bool ok = gallery::save(&dialog, out, QStringLiteral("integrity_idle.png"));
+    ok = pageview::waitFor([&] { return !dialog.rowTexts().isEmpty() && !dialog.isScanning(); }, 20000) && ok;
+    dialog.startScan();
+    return gallery::save(&dialog, out, QStringLiteral("integrity_scanning.png")) && ok;
+}
+
+// The report lists damaged files, which are mended behind the dialog's back before "补全" runs.
+bool shootNothingToRepair(const QString& gameDir, const QDir& out)
+{
+    Fixture fixture(0);
+    Config& config = Config::instance();
+    config.gameDir = gameDir;
+    config.javaPath.clear();
+    if (!fixture.layOut(gameDir, true))
+        return false;
+    IntegrityDialog dialog(nullptr, QStringLiteral("1.20.4"));
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dialog.show();
+    if (!pageview::waitFor([&] { return !dialog.rowTexts().isEmpty() && !dialog.isScanning(); }, 20000))
+        return false;
+    if (!pageview::writeFile(gameDir + "/versions/1.20.4/1.20.4.jar", fixture.client) ||
+        !pageview::writeFile(gameDir + '/' + kLibraryFile, fixture.library))
+        return false;
+    dialog.startRepair();
+    return pageview::waitFor([&] { return dialog.statusText() == QStringLiteral("没有需要补全的文件"); }, 20000) &&
+           pageview::shoot(&dialog, kDialogSize, out, QStringLiteral("integrity_nothing.png"));
+}
+
 bool shootRepairing(const QString& gameDir, const QDir& out)
 {
     Fixture fixture(120 * 1024);
@@ -125,6 +167,8 @@ bool renderIntegritySet(const QDir& out)
                           QStringLiteral("integrity_findings.png"));
     ok = shootReport(base + "/integrity-clean", false, QString(), out, QStringLiteral("integrity_clean.png")) && ok;
     ok = shootRepairing(base + "/integrity-repairing", out) && ok;
+    ok = shootIdleAndScanning(base + "/integrity-scanning", out) && ok;
+    ok = shootNothingToRepair(base + "/integrity-nothing", out) && ok;
     Config::instance().gameDir = savedGameDir;
     Config::instance().javaPath = savedJavaPath;
     return ok;

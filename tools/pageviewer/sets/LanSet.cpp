@@ -16,6 +16,7 @@
 #include "online/UpnpMapper.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QSize>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -154,6 +155,23 @@ bool renderLanSet(const QDir& out)
                                                         QStringLiteral("Alex"));
                            return pageview::waitFor([&] { return room->tunnel()->state == 3; }, kLinkWaitMs) ||
                                   failWith("punching did not fail");
+                       }) &&
+             ok;
+    }
+    {
+        // A code too short to be one: the join hint says what a code looks like.
+        auto room = quietRoom(silent.localPort());
+        auto scanner = freeScanner();
+        ok = shootPage(room.get(), scanner.get(), out, QStringLiteral("lan_builtin_join_invalid.png"),
+                       [&](LanPage& page) {
+                           for (QLineEdit* field : page.findChildren<QLineEdit*>()) {
+                               if (field->maxLength() == 9) {
+                                   field->setText(QStringLiteral("7K3M"));
+                                   emit field->returnPressed();
+                                   return true;
+                               }
+                           }
+                           return failWith("no code field");
                        }) &&
              ok;
     }

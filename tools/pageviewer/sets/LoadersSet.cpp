@@ -1,12 +1,15 @@
-// The loader card of the versions page: a Fabric list shown, a list still loading, and a list
-// that could not be fetched. A local server stands in for the loader metadata service.
+// The loader card of the versions page: a Fabric list shown, a list still loading ("安装" then
+// says "请选择版本"), a list that could not be fetched, and an install that first installs the
+// game version ("正在先安装原版 …"). A local server stands in for the metadata services.
 
 #include "PageView.h"
 #include "TestHttpServer.h"
 
 #include "app/Config.h"
 #include "app/Endpoints.h"
+#include "kit/VokButton.h"
 #include "kit/VokComboBox.h"
+#include "versions/VersionManager.h"
 #include "versions/VersionsPage.h"
 
 #include <QCoreApplication>
@@ -19,16 +22,20 @@
 #include <QSize>
 #include <QThreadPool>
 
+#include <memory>
+
 namespace {
 
 const QSize kPageSize(1040, 720);
 
-bool writeCatalogue(const QString& gameDir)
+// versionsUrl: where the catalogue says each version's JSON lies.
+bool writeCatalogue(const QString& gameDir, const QString& versionsUrl)
 {
     QJsonArray versions;
     for (const char* id : {"1.21", "24w14a", "1.20.6", "1.20.4", "1.20.1", "1.19.4", "1.18.2", "1.16.5", "1.12.2"})
         versions.append(QJsonObject{{"id", id},
                                     {"type", QByteArray(id).contains('w') ? "snapshot" : "release"},
+                                    {"url", QString(versionsUrl + '/' + QLatin1String(id) + ".json")},
                                     {"releaseTime", "2024-04-23T12:00:00+00:00"}});
     return pageview::writeFile(gameDir + "/versions/version_manifest_v2.json",
                                QJsonDocument(QJsonObject{{"versions", versions}}).toJson());
@@ -51,25 +58,49 @@ VokComboBox* loaderBox(VersionsPage& page)
     return nullptr;
 }
 
-// One state: the page over a server that answers the 1.20.4 list with route.
-bool shootState(const QString& gameDir, const TestHttpServer::Route& route, const QString& waitText, const QDir& out,
-                const QString& fileName)
+VokButton* installButton(VersionsPage& page)
 {
-    TestHttpServer server;
-    server.setRoute("/v2/versions/loader/1.20.4", route);
-    Endpoints::setBase(QStringLiteral("fabricMeta"), server.baseUrl());
+    for (VokButton* button : page.findChildren<VokButton*>()) {
+        if (button->text() == QStringLiteral("安装"))
+            return button;
+    }
+    return nullptr;
+}
+
+// One state: the page over a server that answers the 1.20.4 list with route; with press set,
+// "安装" is pressed once the list shows waitText and the shot waits for the status to start
+// with pressedText. The game version's own JSON never comes, so a vanilla install stays pending.
+bool shootState(const QString& gameDir, const TestHttpServer::Route& route, const QString& waitText, const QDir& out,
+                const QString& fileName, const QString& pressedText = QString())
+{
+    auto server = std::make_unique<TestHttpServer>();
+    server->setRoute("/v2/versions/loader/1.20.4", route);
+    TestHttpServer::Route hang;
+    hang.body = QByteArray(4096, ' '); // announced, never sent
+    hang.hangAfterBytes = 0;
+    server->setRoute("/v1/1.20.4.json", hang);
+    Endpoints::setBase(QStringLiteral("fabricMeta"), server->baseUrl());
     Config::instance().gameDir = gameDir;
     Config::instance().lastVersion = QStringLiteral("1.20.4");
-    bool ok = writeCatalogue(gameDir);
+    bool ok = writeCatalogue(gameDir, server->url(QStringLiteral("/v1")));
     {
         VersionsPage page(nullptr);
         VokComboBox* loaders = loaderBox(page);
-        ok = ok && loaders && pageview::waitFor([&] { return loaders->itemText(0) == waitText; }, 20000)
-             && pageview::shoot(&page, kPageSize, out, fileName);
+        ok = ok && loaders && pageview::waitFor([&] { return loaders->itemText(0) == waitText; }, 20000);
+        if (ok && !pressedText.isEmpty()) {
+            VokButton* install = installButton(page);
+            ok = install != nullptr;
+            if (ok) {
+                install->click();
+                ok = pageview::waitFor([&] { return page.loaderStatusText().startsWith(pressedText); }, 5000);
+            }
+        }
+        ok = ok && pageview::shoot(&page, kPageSize, out, fileName);
     }
-    // The page is gone; let its list request end before the server does.
-    server.removeRoute("/v2/versions/loader/1.20.4");
+    // The page is gone; the server's end ends its requests, then the pool is waited for.
+    server.reset();
     QThreadPool::globalInstance()->waitForDone(30000);
+    pageview::waitFor([] { return !VersionManager::instance().isBusy(); }, 30000);
     return ok;
 }
 
@@ -85,12 +116,15 @@ bool renderLoadersSet(const QDir& out)
     TestHttpServer::Route stalled = listed;
     stalled.stallMs = 4000;
     ok = shootState(base + "/loaders", stalled, QStringLiteral("加载中…"), out,
-                    QStringLiteral("loader_card_loading.png"))
-         && ok;
+                    QStringLiteral("loader_card_loading.png"), QStringLiteral("请选择版本")) &&
+         ok;
     TestHttpServer::Route missing;
     missing.status = 404;
     ok = shootState(base + "/loaders", missing, QStringLiteral("获取失败"), out, QStringLiteral("loader_card_failed.png"))
          && ok;
+    ok = shootState(base + "/loaders", listed, QStringLiteral("0.16.0"), out,
+                    QStringLiteral("loader_card_vanilla_first.png"), QStringLiteral("正在先安装原版 ")) &&
+         ok;
     Endpoints::reset();
     Config::instance().gameDir = savedGameDir;
     Config::instance().lastVersion = savedVersion;

@@ -1,6 +1,7 @@
 // The mod center: a page of search results served by the fake mod service (icons, letter tiles,
 // loader badges), an install under way with its bar and toast (the file served slowly), the
-// installed tab after an update check, and the banner of a vanilla version with mods.
+// installed tab after an update check, the banner of a vanilla version with mods, and the result
+// area while a search is on its way, when it finds nothing and when the service cannot be reached.
 
 #include "FakeModrinth.h"
 #include "PageView.h"
@@ -20,6 +21,8 @@
 #include <QSize>
 #include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -303,6 +306,39 @@ bool shootBanner(const QString& gameDir, const QDir& out)
     return ok;
 }
 
+// The search tab over a service that answers slowly (loading), with no project (empty), or not
+// at all (failed: nothing listens).
+enum class SearchState { Loading, Empty, Failed };
+
+bool shootSearchState(const QString& gameDir, SearchState state, const QDir& out, const QString& fileName)
+{
+    auto server = std::make_unique<TestHttpServer>();
+    FakeModrinth fake(*server);
+    fake.apply();
+    if (state == SearchState::Loading) {
+        fillService(fake, false);
+        FakeModrinth::Fault slow;
+        slow.delayMs = 8000;
+        fake.setFault(QStringLiteral("/v2/search"), slow);
+    } else if (state == SearchState::Failed) {
+        Endpoints::setAllBases(QStringLiteral("http://127.0.0.1:1"));
+    }
+    pointSettings(gameDir, QString());
+    bool ok = false;
+    {
+        ModsPage page(nullptr);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.resize(kPageSize);
+        page.show();
+        ok = (state == SearchState::Loading ? page.isLoading()
+                                            : pageview::waitFor([&] { return !page.isLoading(); }, 20000)) &&
+             pageview::shoot(&page, kPageSize, out, fileName, 600);
+    }
+    server.reset(); // a delayed answer ends with its server
+    QThreadPool::globalInstance()->waitForDone(30000);
+    return ok;
+}
+
 bool renderModsSet(const QDir& out)
 {
     const QString base = pageview::gameDir();
@@ -314,6 +350,9 @@ bool renderModsSet(const QDir& out)
     ok = shootInstalling(base + "/mods-installing", out) && ok;
     ok = shootInstalled(base + "/mods-installed", out) && ok;
     ok = shootBanner(base + "/mods-banner", out) && ok;
+    ok = shootSearchState(base + "/mods-loading", SearchState::Loading, out, QStringLiteral("mods_loading.png")) && ok;
+    ok = shootSearchState(base + "/mods-empty", SearchState::Empty, out, QStringLiteral("mods_empty.png")) && ok;
+    ok = shootSearchState(base + "/mods-failed", SearchState::Failed, out, QStringLiteral("mods_failed.png")) && ok;
     Endpoints::reset();
     Config::instance().gameDir = savedGameDir;
     Config::instance().lastVersion = savedVersion;

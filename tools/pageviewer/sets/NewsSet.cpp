@@ -1,6 +1,6 @@
 // The news card of the home page over a local feed in the service's real shape, with pictures:
-// the list, the list translated by the (faked) free translators, one entry's detail page, and the
-// error panel when the service is down.
+// the list, the list translated by the (faked) free translators, one entry's detail page, the
+// error panel when the service is down, the card while the feed is on its way, and an empty feed.
 
 #include "PageView.h"
 
@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSize>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -37,6 +38,33 @@ bool waitFor(const std::function<bool()>& done, int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
+}
+
+// A fresh card over a feed server that takes the request and never answers (hang), or that
+// answers with feeds holding no entry.
+bool shootFeedState(const QDir& out, bool hang, const QString& fileName)
+{
+    auto server = std::make_unique<TestHttpServer>();
+    TestHttpServer::Route route;
+    if (hang) {
+        route.body = QByteArray(4096, ' '); // announced, never sent
+        route.hangAfterBytes = 0;
+    } else {
+        route.body = R"({"version":1,"entries":[]})";
+    }
+    server->setRoute("/v2/news.json", route);
+    server->setRoute("/v2/javaPatchNotes.json", route);
+    Endpoints::setBase(QStringLiteral("gameNews"), server->baseUrl());
+    bool ok = false;
+    {
+        HomeNews card(nullptr);
+        card.refresh();
+        ok = (hang ? card.isFetching() : waitFor([&] { return !card.isFetching(); }, 20000)) &&
+             pageview::shoot(&card, kCardSize, out, fileName, 900);
+    }
+    server.reset(); // a hanging request ends with its server
+    QThreadPool::globalInstance()->waitForDone(30000);
+    return ok;
 }
 
 bool renderNewsSet(const QDir& out)
@@ -80,6 +108,10 @@ bool renderNewsSet(const QDir& out)
     card->refresh();
     waitFor([&] { return !card->isFetching(); }, 20000);
     ok = pageview::shoot(card.get(), kCardSize, out, QStringLiteral("news_error.png")) && ok;
+    card.reset();
+    QThreadPool::globalInstance()->waitForDone(30000);
+    ok = shootFeedState(out, true, QStringLiteral("news_loading.png")) && ok;
+    ok = shootFeedState(out, false, QStringLiteral("news_empty.png")) && ok;
     Endpoints::reset();
     return ok;
 }

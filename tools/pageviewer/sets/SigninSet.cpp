@@ -1,5 +1,6 @@
 // The Microsoft sign-in dialog against the faked sign-in services: a code waiting for
-// approval, a renewal under way, a failed code request, no client id, and a success.
+// approval, a renewal under way, a failed code request, no client id, and a success; and the
+// failures a player meets: a code that expired, a renewal refused.
 
 #include "PageView.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QThreadPool>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -48,6 +50,9 @@ bool shootDialog(const QString& refreshToken, const QDir& out, const QString& fi
     const bool shot = pageview::shoot(&dialog, dialog.size(), out, file);
     dialog.reject();
     ms::signInPool()->waitForDone(10000);
+    if (!settled)
+        std::fprintf(stderr, "signin: %s did not reach its state (status \"%s\")\n", qPrintable(file),
+                     qPrintable(statusOf(dialog)));
     return settled && shot;
 }
 
@@ -80,6 +85,23 @@ bool renderSigninSet(const QDir& out)
     ok &= shootDialog(QString(), out, QStringLiteral("signin_error.png"), [](const MsLoginDialog& d) {
         return statusOf(d) == QStringLiteral("登录用的客户端 ID 不被微软认可，换一个再试。");
     });
+
+    fake.reset();
+    fake.setReply(Fake::Token, Fake::json(400, R"({"error":"expired_token"})"));
+    timing.pollStepMs = 1; // the first poll comes at once
+    ms::setTiming(timing);
+    ok &= shootDialog(QString(), out, QStringLiteral("signin_expired.png"), [](const MsLoginDialog& d) {
+        return statusOf(d) == QStringLiteral("这串代码过期了，重新点一次登录拿个新代码。");
+    });
+    timing = ms::Timing();
+    timing.requestTimeoutMs = 3000;
+    ms::setTiming(timing);
+
+    fake.reset();
+    fake.setReply(Fake::Token, Fake::json(400, R"({"error":"invalid_grant","error_description":"AADSTS70000"})"));
+    ok &= shootDialog(
+        QStringLiteral("stored-refresh-token"), out, QStringLiteral("signin_renew_refused.png"),
+        [](const MsLoginDialog& d) { return statusOf(d) == QStringLiteral("授权已过期，重新走一遍登录就好。"); });
 
     Config::instance().msClientId.clear();
     ok &= shootDialog(QString(), out, QStringLiteral("signin_no_client_id.png"),

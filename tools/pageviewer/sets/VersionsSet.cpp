@@ -1,5 +1,6 @@
 // The versions page: 70 installed folders beside a cached catalogue, the same list searched and
-// filtered, and an install under way from the local game rig (one library served slowly).
+// filtered and scrolled to its "加载更多版本", an install under way from the local game rig (one
+// library served slowly), and a first run without a catalogue: while it loads and once it failed.
 
 #include "GameRig.h"
 #include "PageView.h"
@@ -21,8 +22,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSize>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -81,7 +87,60 @@ bool shootList(const QString& gameDir, const QDir& out)
     page.findChild<QLineEdit*>(QStringLiteral("verSearch"))->setText(QStringLiteral("1.20"));
     page.findChild<VokComboBox*>()->setCurrentIndex(1);
     ok = pageview::shoot(&page, kPageSize, out, QStringLiteral("versions_filtered.png")) && ok;
+    page.findChild<QLineEdit*>(QStringLiteral("verSearch"))->clear();
+    page.findChild<VokComboBox*>()->setCurrentIndex(0);
+    // Down to the end of the list once its new rows are laid out.
+    QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+    pageview::waitFor(
+        [&] {
+            bar->setValue(bar->maximum());
+            const auto buttons = page.findChildren<VokButton*>();
+            return std::any_of(buttons.begin(), buttons.end(), [](VokButton* button) {
+                return button->text() == QStringLiteral("加载更多版本") && !button->visibleRegion().isEmpty();
+            });
+        },
+        5000);
+    ok = page.offersMore() && pageview::shoot(&page, kPageSize, out, QStringLiteral("versions_more.png")) && ok;
     QThreadPool::globalInstance()->waitForDone(30000);
+    return ok;
+}
+
+// A fresh game directory without a cached catalogue. With hang set the catalogue server takes the
+// request and never answers, so the page is caught loading; without it nothing listens and the
+// fetch fails at once, as it does offline.
+bool shootFirstRun(const QString& gameDir, const QDir& out, bool hang)
+{
+    QThreadPool::globalInstance()->waitForDone(60000); // no catalogue fetch of an earlier state may answer
+    Config& config = Config::instance();
+    config.gameDir = gameDir;
+    config.lastVersion.clear();
+    QDir().mkpath(gameDir);
+    auto catalogue = std::make_unique<TestHttpServer>();
+    if (hang) {
+        TestHttpServer::Route route;
+        route.body = QByteArray(4096, ' '); // announced, never sent
+        route.hangAfterBytes = 0;
+        catalogue->setRoute("/mc/game/version_manifest_v2.json", route);
+        Endpoints::setBase(QStringLiteral("bmclapi"), catalogue->baseUrl());
+    }
+    bool ok = false;
+    {
+        VersionsPage page(nullptr);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.resize(kPageSize);
+        page.show();
+        page.refresh();
+        if (hang) {
+            ok = page.isFetching() && pageview::shoot(&page, kPageSize, out, QStringLiteral("versions_loading.png"));
+        } else {
+            ok = pageview::waitFor([&] { return !page.isFetching(); }, 30000) &&
+                 pageview::shoot(&page, kPageSize, out, QStringLiteral("versions_offline.png"));
+        }
+    }
+    catalogue.reset(); // the hanging request ends with the server
+    QThreadPool::globalInstance()->waitForDone(60000);
+    Endpoints::reset();
+    Endpoints::setAllBases(QStringLiteral("http://127.0.0.1:1"));
     return ok;
 }
 
@@ -124,6 +183,8 @@ bool renderVersionsSet(const QDir& out)
     const QString savedVersion = Config::instance().lastVersion;
     bool ok = shootList(base + "/versions-list", out);
     ok = shootInstalling(base + "/versions-installing", out) && ok;
+    ok = shootFirstRun(base + "/versions-loading", out, true) && ok;
+    ok = shootFirstRun(base + "/versions-offline", out, false) && ok;
     Endpoints::reset();
     Config::instance().gameDir = savedGameDir;
     Config::instance().lastVersion = savedVersion;
