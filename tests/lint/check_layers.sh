@@ -70,5 +70,16 @@ for f in "${logic_lists[@]}"; do
     done
 done
 
+# The self-check program must run when Qt is what is broken: it includes only
+# its own headers and the system's, never Qt or a launcher subsystem.
+if [ -d "$src/selfcheck" ]; then
+    bad=$(grep -rnE '^#include (<Q|")' "$src/selfcheck" | grep -v '#include "selfcheck/')
+    if [ -n "$bad" ]; then
+        echo "layering: the self-check program includes Qt or the launcher:"
+        echo "$bad"
+        status=1
+    fi
+fi
+
 [ $status -eq 0 ] && echo "layering: ok"
 exit $status
