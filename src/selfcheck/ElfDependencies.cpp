@@ -95,12 +95,14 @@ bool fileOffsetOf(const std::vector<ElfW(Phdr)>& segments, ElfW(Addr) address, E
     return false;
 }
 
-std::vector<std::string> splitSearchPath(const std::string& list)
+} // namespace
+
+std::vector<std::string> splitSearchPath(const std::string& list, const char* separators)
 {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= list.size()) {
-        std::size_t end = list.find(':', start);
+        std::size_t end = list.find_first_of(separators, start);
         if (end == std::string::npos)
             end = list.size();
         if (end > start)
@@ -109,8 +111,6 @@ std::vector<std::string> splitSearchPath(const std::string& list)
     }
     return parts;
 }
-
-} // namespace
 
 bool readElfDependencies(const std::string& path, ElfDependencies* dependencies)
 {

@@ -51,21 +51,6 @@ std::string directoryOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-std::vector<std::string> splitList(const std::string& list, const char* separators)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find_first_of(separators, start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (end > start)
-            parts.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // The loader's own way of naming the program folder in a search path.
 std::string expandOrigin(std::string dir, const std::string& folder)
 {
@@ -98,7 +83,7 @@ std::string resolveNeeded(const std::string& name, const ElfDependencies& progra
     if (program.runpath.empty())
         found = findInDirs(program.rpath, name, folder);
     if (found.empty())
-        found = findInDirs(splitList(environment("LD_LIBRARY_PATH"), ":;"), name, folder);
+        found = findInDirs(splitSearchPath(environment("LD_LIBRARY_PATH"), ":;"), name, folder);
     if (found.empty())
         found = findInDirs(program.runpath, name, folder);
     return found.empty() ? name : found;
@@ -135,7 +120,7 @@ RuntimeLibrary platformPlugin(const std::string& qtCorePath, const std::string& 
     const std::string pluginPath = environment("QT_QPA_PLATFORM_PLUGIN_PATH");
     if (!pluginPath.empty())
         platformsDirs.push_back(pluginPath);
-    for (const std::string& dir : splitList(environment("QT_PLUGIN_PATH"), ":"))
+    for (const std::string& dir : splitSearchPath(environment("QT_PLUGIN_PATH"), ":"))
         platformsDirs.push_back(dir + "/platforms");
     const std::string qtCore =
         qtCorePath.find('/') == std::string::npos ? findInDirs(loaderSearchDirs(), qtCorePath, folder) : qtCorePath;
@@ -145,7 +130,7 @@ RuntimeLibrary platformPlugin(const std::string& qtCorePath, const std::string& 
     const std::string folderPlatforms = folder + "/platforms";
     platformsDirs.push_back(folderPlatforms);
 
-    const std::vector<std::string> platforms = splitList(environment("QT_QPA_PLATFORM"), ";");
+    const std::vector<std::string> platforms = splitSearchPath(environment("QT_QPA_PLATFORM"), ";");
     const std::string platform = platforms.empty() ? "xcb" : platforms.front().substr(0, platforms.front().find(':'));
     const std::string fileName = "libq" + platform + ".so";
     std::string path = findInDirs(platformsDirs, fileName, folder);
@@ -248,26 +233,6 @@ File File::openRead(const std::string& path)
 File File::openAppend(const std::string& path)
 {
     return File(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-}
-
-File::File(File&& other) noexcept : m_handle(other.m_handle)
-{
-    other.m_handle = kClosed;
-}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        other.m_handle = kClosed;
-    }
-    return *this;
-}
-
-File::~File()
-{
-    close();
 }
 
 void File::close()

@@ -2,8 +2,10 @@
 
 #include "selfcheck/TextFormat.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+
+// Needs the types of windows.h above it.
+#include <wincrypt.h>
 
 namespace selfcheck::platform {
 
@@ -137,26 +139,6 @@ File File::openAppend(const std::string& path)
 {
     return File(valueOf(CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr)));
-}
-
-File::File(File&& other) noexcept : m_handle(other.m_handle)
-{
-    other.m_handle = kClosed;
-}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        other.m_handle = kClosed;
-    }
-    return *this;
-}
-
-File::~File()
-{
-    close();
 }
 
 void File::close()
