@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/FileCheck.h"
 #include "app/Format.h"
+#include "download/DownloadCenter.h"
 #include "download/DownloadQueue.h"
 #include "kit/LineIcon.h"
 #include "kit/SmoothBar.h"
@@ -72,8 +73,15 @@ IntegrityDialog::IntegrityDialog(QWidget* parent, const QString& versionId)
 
 IntegrityDialog::~IntegrityDialog()
 {
-    if (m_repairQueue)
+    // Ending the repair makes the download centre report it at once. Whatever
+    // listens to the centre with this dialog as its context must not hear that
+    // from a half-destroyed dialog, so the centre is cut off first and the
+    // batch ends here, while the dialog is still whole.
+    disconnect(&DownloadCenter::instance(), nullptr, this, nullptr);
+    if (m_repairQueue) {
         m_repairQueue->cancel();
+        delete m_repairQueue.data(); // waits for its workers
+    }
 }
 
 void IntegrityDialog::buildUi()
