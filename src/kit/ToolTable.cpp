@@ -4,9 +4,9 @@
 
 namespace {
 
-QHash<QString, toolTable::Factory>& factories()
+QHash<QString, toolTable::ArgsFactory>& factories()
 {
-    static QHash<QString, toolTable::Factory> table;
+    static QHash<QString, toolTable::ArgsFactory> table;
     return table;
 }
 
@@ -16,6 +16,13 @@ namespace toolTable {
 
 void registerTool(const QString& name, Factory factory)
 {
+    registerTool(name, ArgsFactory([factory = std::move(factory)](QWidget* parent, const QVariantMap&) {
+                     return factory(parent);
+                 }));
+}
+
+void registerTool(const QString& name, ArgsFactory factory)
+{
     factories().insert(name, std::move(factory));
 }
 
@@ -24,10 +31,10 @@ bool hasTool(const QString& name)
     return factories().contains(name);
 }
 
-QWidget* createTool(const QString& name, QWidget* parent)
+QWidget* createTool(const QString& name, QWidget* parent, const QVariantMap& args)
 {
     const auto it = factories().constFind(name);
-    return it == factories().constEnd() ? nullptr : (*it)(parent);
+    return it == factories().constEnd() ? nullptr : (*it)(parent, args);
 }
 
 } // namespace toolTable
