@@ -13,10 +13,9 @@
 
 namespace {
 
-// The start of an axis that centres `size` on `centre` while keeping 8 px inside [low, high].
-int clampedStart(int centre, int size, int low, int high)
+// The start of an axis moved to keep `size` 8 px inside [low, high], or at low + 8 when it cannot fit.
+int clampedStart(int start, int size, int low, int high)
 {
-    const int start = centre - size / 2;
     if (high - size - 8 > low + 8)
         return qBound(low + 8, start, high - size - 8);
     return low + 8;
@@ -128,13 +127,18 @@ void ToolDialog::placeOnFirstShow()
 {
     const QRect frame = frameGeometry();
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
-    QRect reference = area;
-    if (QWidget* owner = parentWidget()) {
-        const QRect ownerFrame = owner->frameGeometry();
-        if (ownerFrame.width() >= frame.width() + 24 && ownerFrame.height() >= frame.height() + 24)
-            reference = ownerFrame;
+    // An opener that placed the dialog (over its main window, its card or its finder) keeps that place.
+    QPoint start = frame.topLeft();
+    if (!testAttribute(Qt::WA_Moved)) {
+        QRect reference = area;
+        if (QWidget* owner = parentWidget()) {
+            const QRect ownerFrame = owner->frameGeometry();
+            if (ownerFrame.width() >= frame.width() + 24 && ownerFrame.height() >= frame.height() + 24)
+                reference = ownerFrame;
+        }
+        start = QPoint((reference.left() + reference.right()) / 2 - frame.width() / 2,
+                       (reference.top() + reference.bottom()) / 2 - frame.height() / 2);
     }
-    const int x = clampedStart((reference.left() + reference.right()) / 2, frame.width(), area.left(), area.right());
-    const int y = clampedStart((reference.top() + reference.bottom()) / 2, frame.height(), area.top(), area.bottom());
-    move(x, y);
+    move(clampedStart(start.x(), frame.width(), area.left(), area.right()),
+         clampedStart(start.y(), frame.height(), area.top(), area.bottom()));
 }

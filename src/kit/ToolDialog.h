@@ -6,7 +6,8 @@
 
 // A frameless tool window: a white card with a title row, a close button "✕",
 // a separator and a body that callers fill (a layout on body()). Dragged by its
-// top 60 px; centred over its parent (or the screen) when first shown.
+// top 60 px; when first shown it stays where its opener moved it, else it is centred over its
+// parent (or the screen), in both cases kept on the screen.
 class ToolDialog : public QDialog
 {
     Q_OBJECT

@@ -232,6 +232,28 @@ private slots:
         QCOMPARE(dialog.pos(), frame.topLeft() + QPoint(15, 5));
     }
 
+    void placedDialogKeepsItsPlace()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        ToolDialog dialog("工具", nullptr);
+        dialog.setMinimumSize(300, 200);
+        dialog.resize(300, 200);
+        // An opener's place is kept as long as it lies on the screen.
+        dialog.move(area.topLeft() + QPoint(30, 20));
+        dialog.show();
+        QVERIFY(popInDone(&dialog));
+        QCOMPARE(dialog.pos(), area.topLeft() + QPoint(30, 20));
+
+        // Past the screen's edge it is brought back 8 px inside.
+        ToolDialog outside("工具", nullptr);
+        outside.setMinimumSize(300, 200);
+        outside.resize(300, 200);
+        outside.move(area.right() - 100, area.top() - 50);
+        outside.show();
+        QVERIFY(popInDone(&outside));
+        QCOMPARE(outside.frameGeometry().topLeft(), QPoint(area.right() - 300 - 8, area.top() + 8));
+    }
+
     void tallDialogSitsBelowTheTop()
     {
         ToolDialog dialog("工具", nullptr);
