@@ -5,6 +5,7 @@
 #include "accounts/SkinPage.h"
 #include "download/DownloadPage.h"
 #include "gamedata/GameData.h"
+#include "gamedata/LootDialog.h"
 #include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
 #include "launch/HomePage.h"
@@ -761,6 +762,10 @@ void MainWindow::registerTools()
     });
     toolTable::registerTool(QStringLiteral("translate"), [](QWidget* parent) {
         return new ModTranslateDialog(Config::instance().gameDir + QStringLiteral("/mods"), parent);
+    });
+    // The structure finder names the structure; the developer hook opens the village.
+    toolTable::registerTool(QStringLiteral("loot"), [](QWidget* parent, const QVariantMap& args) {
+        return new LootDialog(args.value(QStringLiteral("title"), QStringLiteral("村庄")).toString(), parent);
     });
 }
 

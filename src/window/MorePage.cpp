@@ -1,5 +1,6 @@
 #include "window/MorePage.h"
 
+#include "gamedata/FormatCodeDialog.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
 #include "window/SettingsPage.h"
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -60,10 +63,19 @@ MorePage::MorePage(QWidget* parent) : QWidget(parent)
     addNote(rail, seedMapMissing);
     addPageEntry(rail, QStringLiteral("教程"), 2);
     rail->addWidget(railHeading(QStringLiteral("查询与计算"), QMargins(14, 10, 0, 4)));
-    for (const QString& tool : {QStringLiteral("合成表查询"), QStringLiteral("格式化代码"), QStringLiteral("伤害计算"),
-                                QStringLiteral("皮革染色")})
-        addToolEntry(rail, tool, nullptr);
-    addNote(rail, calculatorsMissing);
+    const std::pair<QString, std::function<QWidget*()>> tools[] = {
+        {QStringLiteral("合成表查询"), nullptr},
+        {QStringLiteral("格式化代码"), [] { return new FormatCodeDialog(nullptr); }},
+        {QStringLiteral("伤害计算"), nullptr},
+        {QStringLiteral("皮革染色"), nullptr},
+    };
+    bool anyMissing = false;
+    for (const auto& [text, factory] : tools) {
+        addToolEntry(rail, text, factory);
+        anyMissing = anyMissing || !factory;
+    }
+    if (anyMissing)
+        addNote(rail, calculatorsMissing);
     rail->addStretch(1);
 
     stack = new QStackedWidget;

@@ -7,9 +7,12 @@
 #include "window/TutorialPage.h"
 #include "window/TutorialTopics.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QSignalSpy>
 #include <QListWidget>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,15 @@ class MorePageTest : public QObject
 
 private:
     QTemporaryDir m_gameDir;
+
+    static QPushButton* toolEntry(const MorePage& page, const QString& text)
+    {
+        for (QPushButton* button : page.findChildren<QPushButton*>()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
 
     static int checkedEntries(const MorePage& page)
     {
@@ -102,16 +114,54 @@ private slots:
         MorePage page;
         QVERIFY(!page.railButtons.at(1)->isEnabled());
         QCOMPARE(page.railButtons.at(1)->toolTip(), QStringLiteral("此版本尚未包含种子地图"));
-        for (const char* tool : {"合成表查询", "格式化代码", "伤害计算", "皮革染色"}) {
-            QPushButton* entry = nullptr;
-            for (QPushButton* b : page.findChildren<QPushButton*>()) {
-                if (b->text() == QString::fromUtf8(tool))
-                    entry = b;
-            }
+        for (const char* tool : {"合成表查询", "伤害计算", "皮革染色"}) {
+            QPushButton* entry = toolEntry(page, QString::fromUtf8(tool));
             QVERIFY2(entry, tool);
             QVERIFY(!entry->isEnabled());
             QCOMPARE(entry->toolTip(), QStringLiteral("此版本尚未包含计算器"));
         }
+    }
+
+    void calculatorEntriesOpenNewWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("dialogClass");
+        QTest::newRow("formatting codes") << "格式化代码"
+                                          << "FormatCodeDialog";
+    }
+
+    void calculatorEntriesOpenNewWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, dialogClass);
+        QWidget host;
+        host.setGeometry(0, 0, 800, 600);
+        MorePage page(&host);
+        host.show();
+        QPushButton* button = toolEntry(page, entry);
+        QVERIFY(button && button->isEnabled());
+        // Every click opens a further window of its own, placed over the main window (the
+        // offscreen screen is smaller than the calculators, so the frame keeps them on it).
+        button->click();
+        button->click();
+        QList<QWidget*> opened;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->inherits(qPrintable(dialogClass)) && top->isVisible())
+                opened << top;
+        }
+        QCOMPARE(opened.size(), 2);
+        const QRect screen = host.screen()->availableGeometry();
+        for (QWidget* tool : opened) {
+            QVERIFY(!tool->parent());
+            QVERIFY(tool->testAttribute(Qt::WA_DeleteOnClose));
+            QVERIFY(tool->testAttribute(Qt::WA_Moved));
+            QVERIFY(screen.contains(tool->frameGeometry().topLeft()));
+        }
+        QCOMPARE(opened.first()->pos(), opened.last()->pos());
+        QSignalSpy destroyed(opened.first(), &QObject::destroyed);
+        opened.first()->close();
+        QVERIFY(destroyed.wait(2000));
+        opened.last()->close();
     }
 
     void tutorialTint_data()
