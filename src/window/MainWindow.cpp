@@ -5,6 +5,7 @@
 #include "accounts/SkinPage.h"
 #include "download/DownloadPage.h"
 #include "gamedata/GameData.h"
+#include "gamedata/DamageDialog.h"
 #include "gamedata/LootDialog.h"
 #include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
@@ -767,6 +768,7 @@ void MainWindow::registerTools()
     toolTable::registerTool(QStringLiteral("loot"), [](QWidget* parent, const QVariantMap& args) {
         return new LootDialog(args.value(QStringLiteral("title"), QStringLiteral("村庄")).toString(), parent);
     });
+    toolTable::registerTool(QStringLiteral("damage"), [](QWidget* parent) { return new DamageDialog(parent); });
 }
 
 void MainWindow::openTool(const QString& name)

@@ -1,5 +1,6 @@
 #include "window/MorePage.h"
 
+#include "gamedata/DamageDialog.h"
 #include "gamedata/FormatCodeDialog.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
@@ -66,7 +67,7 @@ MorePage::MorePage(QWidget* parent) : QWidget(parent)
     const std::pair<QString, std::function<QWidget*()>> tools[] = {
         {QStringLiteral("合成表查询"), nullptr},
         {QStringLiteral("格式化代码"), [] { return new FormatCodeDialog(nullptr); }},
-        {QStringLiteral("伤害计算"), nullptr},
+        {QStringLiteral("伤害计算"), [] { return new DamageDialog(nullptr); }},
         {QStringLiteral("皮革染色"), nullptr},
     };
     bool anyMissing = false;
