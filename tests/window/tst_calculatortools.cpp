@@ -1,0 +1,77 @@
+#include "app/Config.h"
+#include "app/Endpoints.h"
+#include "gamedata/DamageDialog.h"
+#include "gamedata/LootDialog.h"
+#include "kit/ToolTable.h"
+#include "window/MainWindow.h"
+
+#include <QLabel>
+#include <QQuickWindow>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The calculators the main window opens by name: "loot" (with the structure title as its
+// argument, the village without one) and "damage".
+class CalculatorToolsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+        Endpoints::setAllBases(QStringLiteral("http://127.0.0.1:1"));
+        Config::instance().gameDir = m_gameDir.path();
+        Config::instance().animations = false;
+        // The home page's news stays off: no test reaches the internet.
+        Config::instance().showNews = false;
+    }
+
+    void lootOpensTheVillageOrTheTitleGiven()
+    {
+        // The developer hook opens the village table shortly after the first show.
+        qputenv("DOSK_OPEN_DIALOG", "loot");
+        MainWindow window;
+        window.show();
+        qunsetenv("DOSK_OPEN_DIALOG");
+        QTRY_COMPARE(window.findChildren<LootDialog*>().size(), 1);
+        LootDialog* village = window.findChild<LootDialog*>();
+        QVERIFY(village->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(village->table()->rowCount(), 13);
+        QCOMPARE(village->table()->item(0, 0)->text(), QStringLiteral("面包"));
+
+        // The structure finder's form: the hit's structure name as the "title" argument.
+        std::unique_ptr<QWidget> tool(toolTable::createTool(
+            QStringLiteral("loot"), &window, {{QStringLiteral("title"), QStringLiteral("下界要塞")}}));
+        auto* fortress = qobject_cast<LootDialog*>(tool.get());
+        QVERIFY(fortress);
+        QCOMPARE(fortress->parentWidget(), &window);
+        QCOMPARE(fortress->table()->rowCount(), 12);
+        QCOMPARE(fortress->table()->item(0, 0)->text(), QStringLiteral("下界石英"));
+        QVERIFY(fortress->note()->text().contains(QStringLiteral("平均 4 个箱子")));
+    }
+
+    void damageOpensWithItsDefaults()
+    {
+        MainWindow window;
+        window.show();
+        window.openTool(QStringLiteral("damage"));
+        window.openTool(QStringLiteral("damage"));
+        QCOMPARE(window.findChildren<DamageDialog*>().size(), 2);
+        DamageDialog* dialog = window.findChild<DamageDialog*>();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->resultLabel()->text(), QStringLiteral("20.00"));
+        QSignalSpy destroyed(dialog, &QObject::destroyed);
+        dialog->close();
+        QVERIFY(destroyed.wait(2000));
+    }
+
+private:
+    QTemporaryDir m_gameDir;
+};
+
+QTEST_MAIN(CalculatorToolsTest)
+#include "tst_calculatortools.moc"
