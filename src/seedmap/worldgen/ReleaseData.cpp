@@ -37,6 +37,9 @@ private:
     bool fail(const QString& file, const QString& text);
     bool missing(const QString& file, const QString& field) { return fail(file, QStringLiteral("缺少字段 ") + field); }
     bool wrongType(const QString& file, const QString& field, const QString& expected);
+    enum class Kind { Number, Text, Array, Object };
+    // Whether value is present and of kind; false with the reason otherwise.
+    bool expect(const QString& file, const QString& field, const QJsonValue& value, Kind kind);
 
     bool readDocument(const QString& file, QJsonValue* doc);
     bool readTable(const QString& folder, const Take& take);
@@ -110,6 +113,23 @@ bool Reader::wrongType(const QString& file, const QString& field, const QString&
     return fail(file, QStringLiteral("字段 %1 的类型不对（应为%2）").arg(field, expected));
 }
 
+bool Reader::expect(const QString& file, const QString& field, const QJsonValue& value, Kind kind)
+{
+    if (value.isUndefined())
+        return missing(file, field);
+    switch (kind) {
+    case Kind::Number:
+        return value.isDouble() || wrongType(file, field, QStringLiteral("数值"));
+    case Kind::Text:
+        return value.isString() || wrongType(file, field, QStringLiteral("文本"));
+    case Kind::Array:
+        return value.isArray() || wrongType(file, field, QStringLiteral("数组"));
+    case Kind::Object:
+        return value.isObject() || wrongType(file, field, QStringLiteral("对象"));
+    }
+    return false;
+}
+
 bool Reader::readDocument(const QString& file, QJsonValue* doc)
 {
     const QString path = m_folder + QLatin1Char('/') + file;
@@ -174,10 +194,8 @@ bool Reader::readParameterList(const QString& file, QVector<BiomeParameters>* li
                      .value(QLatin1String("biomes"));
         field = QStringLiteral("generator.biome_source.biomes");
     }
-    if (biomes.isUndefined())
-        return missing(file, field);
-    if (!biomes.isArray())
-        return wrongType(file, field, QStringLiteral("数组"));
+    if (!expect(file, field, biomes, Kind::Array))
+        return false;
     const QJsonArray entries = biomes.toArray();
     list->reserve(entries.size());
     for (int i = 0; i < entries.size(); ++i) {
@@ -185,15 +203,12 @@ bool Reader::readParameterList(const QString& file, QVector<BiomeParameters>* li
         const QJsonObject entry = entries.at(i).toObject();
         BiomeParameters point;
         const QJsonValue biome = entry.value(QLatin1String("biome"));
-        if (biome.isUndefined())
-            return missing(file, at + QStringLiteral(".biome"));
-        if (!biome.isString())
-            return wrongType(file, at + QStringLiteral(".biome"), QStringLiteral("文本"));
+        if (!expect(file, at + QStringLiteral(".biome"), biome, Kind::Text))
+            return false;
         point.biome = biome.toString();
         const QJsonValue parameters = entry.value(QLatin1String("parameters"));
-        if (!parameters.isObject())
-            return parameters.isUndefined() ? missing(file, at + QStringLiteral(".parameters"))
-                                            : wrongType(file, at + QStringLiteral(".parameters"), QStringLiteral("对象"));
+        if (!expect(file, at + QStringLiteral(".parameters"), parameters, Kind::Object))
+            return false;
         const QJsonObject p = parameters.toObject();
         const QString prefix = at + QStringLiteral(".parameters.");
         const QPair<const char*, ParameterRange*> ranges[] = {
@@ -206,10 +221,8 @@ bool Reader::readParameterList(const QString& file, QVector<BiomeParameters>* li
                 return false;
         }
         const QJsonValue offset = p.value(QLatin1String("offset"));
-        if (offset.isUndefined())
-            return missing(file, prefix + QStringLiteral("offset"));
-        if (!offset.isDouble())
-            return wrongType(file, prefix + QStringLiteral("offset"), QStringLiteral("数值"));
+        if (!expect(file, prefix + QStringLiteral("offset"), offset, Kind::Number))
+            return false;
         point.offset = offset.toDouble();
         list->append(point);
     }
@@ -222,10 +235,8 @@ bool Reader::takeNoise(const QString& id, const QString& file, const QJsonValue&
         return wrongType(file, QStringLiteral("（整个文件）"), QStringLiteral("对象"));
     const QJsonObject noise = doc.toObject();
     const QJsonValue octave = noise.value(QLatin1String("firstOctave"));
-    if (octave.isUndefined())
-        return missing(file, QStringLiteral("firstOctave"));
-    if (!octave.isDouble())
-        return wrongType(file, QStringLiteral("firstOctave"), QStringLiteral("数值"));
+    if (!expect(file, QStringLiteral("firstOctave"), octave, Kind::Number))
+        return false;
     const QJsonValue amplitudes = noise.value(QLatin1String("amplitudes"));
     if (amplitudes.isUndefined())
         return missing(file, QStringLiteral("amplitudes"));
@@ -244,10 +255,8 @@ bool Reader::takeDensityFunction(const QString& id, const QString& file, const Q
         return wrongType(file, QStringLiteral("（整个文件）"), QStringLiteral("对象或数值"));
     if (doc.isObject()) {
         const QJsonValue type = doc.toObject().value(QLatin1String("type"));
-        if (type.isUndefined())
-            return missing(file, QStringLiteral("type"));
-        if (!type.isString())
-            return wrongType(file, QStringLiteral("type"), QStringLiteral("文本"));
+        if (!expect(file, QStringLiteral("type"), type, Kind::Text))
+            return false;
     }
     QStringList functions;
     QStringList noises;
@@ -261,10 +270,8 @@ bool Reader::takeDensityFunction(const QString& id, const QString& file, const Q
 bool Reader::takeNoiseSettings(const QString& id, const QString& file, const QJsonValue& doc)
 {
     const QJsonValue router = doc.toObject().value(QLatin1String("noise_router"));
-    if (router.isUndefined())
-        return missing(file, QStringLiteral("noise_router"));
-    if (!router.isObject())
-        return wrongType(file, QStringLiteral("noise_router"), QStringLiteral("对象"));
+    if (!expect(file, QStringLiteral("noise_router"), router, Kind::Object))
+        return false;
     QStringList functions;
     QStringList noises;
     collectReferences(router, &functions, &noises);
@@ -278,26 +285,20 @@ bool Reader::takeStructureSet(const QString& id, const QString& file, const QJso
 {
     const QJsonObject set = doc.toObject();
     const QJsonValue structures = set.value(QLatin1String("structures"));
-    if (structures.isUndefined())
-        return missing(file, QStringLiteral("structures"));
-    if (!structures.isArray())
-        return wrongType(file, QStringLiteral("structures"), QStringLiteral("数组"));
+    if (!expect(file, QStringLiteral("structures"), structures, Kind::Array))
+        return false;
     QStringList names;
     const QJsonArray entries = structures.toArray();
     for (int i = 0; i < entries.size(); ++i) {
         const QString field = QStringLiteral("structures[%1].structure").arg(i);
         const QJsonValue name = entries.at(i).toObject().value(QLatin1String("structure"));
-        if (name.isUndefined())
-            return missing(file, field);
-        if (!name.isString())
-            return wrongType(file, field, QStringLiteral("文本"));
+        if (!expect(file, field, name, Kind::Text))
+            return false;
         names << name.toString();
     }
     const QJsonValue placement = set.value(QLatin1String("placement"));
-    if (placement.isUndefined())
-        return missing(file, QStringLiteral("placement"));
-    if (!placement.isObject())
-        return wrongType(file, QStringLiteral("placement"), QStringLiteral("对象"));
+    if (!expect(file, QStringLiteral("placement"), placement, Kind::Object))
+        return false;
     if (!placement.toObject().value(QLatin1String("type")).isString())
         return missing(file, QStringLiteral("placement.type"));
     m_structureRefs.insert(id, names);
@@ -309,10 +310,8 @@ bool Reader::takeStructure(const QString& id, const QString& file, const QJsonVa
 {
     const QJsonObject structure = doc.toObject();
     const QJsonValue type = structure.value(QLatin1String("type"));
-    if (type.isUndefined())
-        return missing(file, QStringLiteral("type"));
-    if (!type.isString())
-        return wrongType(file, QStringLiteral("type"), QStringLiteral("文本"));
+    if (!expect(file, QStringLiteral("type"), type, Kind::Text))
+        return false;
     const QJsonValue biomes = structure.value(QLatin1String("biomes"));
     if (biomes.isUndefined())
         return missing(file, QStringLiteral("biomes"));
@@ -327,10 +326,8 @@ bool Reader::takeStructure(const QString& id, const QString& file, const QJsonVa
 bool Reader::takeBiomeTag(const QString& id, const QString& file, const QJsonValue& doc)
 {
     const QJsonValue values = doc.toObject().value(QLatin1String("values"));
-    if (values.isUndefined())
-        return missing(file, QStringLiteral("values"));
-    if (!values.isArray())
-        return wrongType(file, QStringLiteral("values"), QStringLiteral("数组"));
+    if (!expect(file, QStringLiteral("values"), values, Kind::Array))
+        return false;
     QStringList list;
     QStringList nested;
     QStringList optional;
