@@ -238,12 +238,8 @@ const QPair<const char*, QRgb> kDyeTints[] = {
 
 const BlockInfo* findRow(const QString& id)
 {
-    // Air is never looked up: it has no colour to show.
-    for (int i = 1; i < kBlockTableRows; ++i) {
-        if (id == QLatin1String(kRows[i].id))
-            return &kRows[i];
-    }
-    return nullptr;
+    const int row = blockTableRow(id);
+    return row > 0 ? &kRows[row] : nullptr;
 }
 
 bool containsAny(const QString& text, std::initializer_list<const char*> keywords)
@@ -275,6 +271,16 @@ QRgb hashGrey(const QString& id)
 const BlockInfo* blockTable()
 {
     return kRows;
+}
+
+int blockTableRow(const QString& id)
+{
+    // Air is never looked up: it has no colour to show and a grid's 0 is empty anyway.
+    for (int i = 1; i < kBlockTableRows; ++i) {
+        if (id == QLatin1String(kRows[i].id))
+            return i;
+    }
+    return 0;
 }
 
 QColor blockColorFor(const QString& id)

@@ -25,6 +25,10 @@ constexpr qint32 kOreCategory = 2;
 // The first of the kBlockTableRows constant rows; row 0 is air.
 const BlockInfo* blockTable();
 
+// The row of a listed id (1 … kBlockTableRows − 1), else 0, the air row that grids
+// treat as empty. Exact and case-sensitive.
+int blockTableRow(const QString& id);
+
 // The colour of any block id: its row's colour, else a keyword group's colour,
 // else a grey derived from the id. Always opaque; thread-safe.
 QColor blockColorFor(const QString& id);

@@ -21,4 +21,10 @@ block=$("$tool" block minecraft:diamond_ore) || fail "block"
 
 assets=$(XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" "$tool" assets) || fail "assets"
 [ "$assets" = "ready=0 recipes=0 craftable=0 skins=0 error='缺少 data/recipes.json'" ] || fail "assets printed: $assets"
+voxel=$("$tool" voxel --seed 114514 --dim 0 --at 0 0) || fail "voxel"
+[ "$(echo "$voxel" | sed -n 1,3p)" = "$(printf '32×80×32, 890 blocks\norigin (-16, -64, -16)\nminecraft:deepslate_redstone_ore 126')" ] \
+    || fail "voxel printed: $voxel"
+voxel=$("$tool" voxel --seed 114514 --dim 1 --at 10 20) || fail "voxel in the end"
+[ "$voxel" = "$(printf '32×80×32, 0 blocks\norigin (-6, -64, 4)')" ] || fail "voxel in the end printed: $voxel"
+"$tool" voxel --seed 1 --dim 0 --at 40000000 0 > /dev/null 2>&1 && fail "voxel took a centre beyond the border"
 echo "devtool game-data commands: ok"

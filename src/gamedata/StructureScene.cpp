@@ -1,0 +1,38 @@
+#include "gamedata/StructureScene.h"
+
+#include "gamedata/OreGrid.h"
+#include "gamedata/StructureNotes.h"
+
+namespace {
+
+constexpr int kSectionWidth = 32;
+constexpr int kSectionHeight = 80;
+constexpr int kSectionBottom = -64;
+
+void fillUnderground(VoxelScene& scene, quint64 seed, int dimension, int x, int z)
+{
+    SceneGrid grid(kSectionWidth, kSectionHeight, kSectionWidth);
+    scene.sizeX = grid.sizeX;
+    scene.sizeY = grid.sizeY;
+    scene.sizeZ = grid.sizeZ;
+    scene.originX = x - kSectionWidth / 2;
+    scene.originY = kSectionBottom;
+    scene.originZ = z - kSectionWidth / 2;
+    generateOreGrid(grid, seed, dimension);
+    scene.blocks = gridToBlocks(grid);
+}
+
+} // namespace
+
+VoxelScene buildStructureScene(int type, quint64 seed, int dimension, int x, int z, int baseY, bool underground)
+{
+    VoxelScene scene;
+    scene.title = structureSceneTitle(type, underground);
+    scene.wikiUrl = structureWikiUrl(type);
+    scene.notes = structureNotes(type);
+    scene.underground = underground;
+    scene.baseY = baseY;
+    if (underground)
+        fillUnderground(scene, seed, dimension, x, z);
+    return scene;
+}

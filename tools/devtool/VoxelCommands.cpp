@@ -1,0 +1,39 @@
+// Voxel scenes: "voxel" prints the underground ore section's size, origin and census.
+
+#include "DevCommand.h"
+
+#include "gamedata/StructureScene.h"
+#include "seedmap/SeedText.h"
+
+#include <QTextStream>
+
+namespace {
+
+// The world border; a centre beyond it is a typing error, not a place.
+constexpr qint64 kWorldLimit = 30000000;
+
+int runVoxel(const QStringList& words, QTextStream& out, QTextStream& err)
+{
+    const DevArgs args(words);
+    QString seedWord;
+    qint64 dimension = 0;
+    QList<qint64> at;
+    if (!args.text(QStringLiteral("--seed"), &seedWord) || !args.integer(QStringLiteral("--dim"), &dimension) ||
+        !args.integers(QStringLiteral("--at"), 2, &at) || qAbs(at.at(0)) > kWorldLimit ||
+        qAbs(at.at(1)) > kWorldLimit) {
+        err << "usage: varn-devtool voxel --seed S --dim D --at X Z\n";
+        return 2;
+    }
+    const quint64 seed = quint64(SeedMap::parseSeed(seedWord));
+    const VoxelScene scene = buildStructureScene(0, seed, int(dimension), int(at.at(0)), int(at.at(1)), 64, true);
+    out << scene.sizeX << QStringLiteral("×") << scene.sizeY << QStringLiteral("×") << scene.sizeZ << ", "
+        << scene.blocks.size() << " blocks\n";
+    out << "origin (" << scene.originX << ", " << scene.originY << ", " << scene.originZ << ")\n";
+    for (const auto& count : blockCounts(scene))
+        out << count.first << ' ' << count.second << '\n';
+    return 0;
+}
+
+} // namespace
+
+VARN_DEVTOOL_COMMAND("voxel", "voxel --seed S --dim D --at X Z", runVoxel);
