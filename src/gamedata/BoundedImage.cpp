@@ -43,3 +43,12 @@ QImage decodeBoundedPng(const QByteArray& bytes)
         return QImage();
     return png.reader.read();
 }
+
+QImage readBoundedImage(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead() || !isBounded(reader.size()))
+        return QImage();
+    return reader.read();
+}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 // Pictures of the game data come from files the player's machine built from
 // outside input: their declared size is checked before anything is decoded.
@@ -15,3 +16,6 @@ QSize pngSize(const QByteArray& bytes);
 bool isBoundedPng(const QByteArray& bytes);
 // The decoded PNG when isBoundedPng holds, else a null image.
 QImage decodeBoundedPng(const QByteArray& bytes);
+// The picture in a file of any readable format, its format taken from the
+// content, when its header declares a bounded size; else a null image.
+QImage readBoundedImage(const QString& path);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 QString dataFilePath(const QString& name, const DataFolderRoots& roots)
 {
@@ -23,4 +24,10 @@ QString dataFilePath(const QString& name, const DataFolderRoots& roots)
 QString dataFilePath(const QString& name)
 {
     return dataFilePath(name, {QCoreApplication::applicationDirPath(), gameDataDir(), QDir::currentPath()});
+}
+
+bool isSafeDataName(const QString& name)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[a-z0-9_./-]+$"));
+    return allowed.match(name).hasMatch() && !name.contains(QLatin1String("..")) && !name.startsWith(QLatin1Char('/'));
 }

@@ -20,3 +20,7 @@ QString dataFilePath(const QString& name, const DataFolderRoots& roots);
 
 // The same over the program's folder, gameDataDir() and the current directory.
 QString dataFilePath(const QString& name);
+
+// True for a name that may become a path below a data folder: lower-case
+// letters, digits and "_./-" only, never ".." and no leading "/".
+bool isSafeDataName(const QString& name);

@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "gamedata/AssetStore.h"
+#include "gamedata/BlockTextures.h"
 #include "gamedata/GameDataSource.h"
 #include "versions/VersionManager.h"
 
@@ -98,8 +99,10 @@ void GameData::onBuildDone(const GameDataBuildResult& result)
         emit buildFinished(false, result.error);
         return;
     }
-    // Callers hold copies of what they read, so emptying the store leaves nothing stale.
+    // Callers hold copies of what they read, so emptying the stores leaves nothing stale;
+    // a view opened next sees the new textures.
     AssetStore::instance()->reset();
+    resetAtlasCaches();
     setStatus({GameDataStatus::Present, result.sourceVersion, 0, 0, QString()});
     emit buildFinished(true, result.sourceVersion);
 }

@@ -22,7 +22,7 @@ struct GameDataStatus
 
 // The GUI-thread service that keeps the game data present: a tool that needs
 // it calls ensure(); the build runs on the global pool, and a finished build
-// empties the asset store so that the tools read the new files.
+// empties the asset store and the block pictures so that the tools read the new files.
 class GameData : public QObject
 {
     Q_OBJECT

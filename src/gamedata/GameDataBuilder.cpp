@@ -4,6 +4,7 @@
 #include "gamedata/AssetPack.h"
 #include "gamedata/BoundedImage.h"
 #include "gamedata/ClientJar.h"
+#include "gamedata/DataFolder.h"
 #include "gamedata/GameDataSource.h"
 #include "gamedata/RecipeConversion.h"
 #include "gamedata/StructureTemplates.h"
@@ -31,22 +32,15 @@ constexpr qint64 kAssetIndexLimit = qint64(64) << 20;
 
 const char kMarker[] = "gamedata.json";
 
-// Names taken from the jar become pack entry names and file paths: only
-// lower-case letters, digits and "_./-", never "..".
-bool isSafeName(const QString& name)
-{
-    static const QRegularExpression allowed(QStringLiteral("^[a-z0-9_./-]+$"));
-    return allowed.match(name).hasMatch() && !name.contains(QLatin1String("..")) && !name.startsWith(QLatin1Char('/'));
-}
-
 // The part of path between prefix and suffix when that part is a safe name
-// (without "/" unless nested is allowed); else empty.
+// (without "/" unless nested is allowed); else empty. Names taken from the jar
+// become pack entry names and file paths.
 QString between(const QString& path, const QString& prefix, const QString& suffix, bool nested)
 {
     if (!path.startsWith(prefix) || !path.endsWith(suffix) || path.size() <= prefix.size() + suffix.size())
         return QString();
     const QString middle = path.mid(prefix.size(), path.size() - prefix.size() - suffix.size());
-    if (!isSafeName(middle) || (!nested && middle.contains(QLatin1Char('/'))))
+    if (!isSafeDataName(middle) || (!nested && middle.contains(QLatin1Char('/'))))
         return QString();
     return middle;
 }

@@ -1,6 +1,7 @@
 #include "app/Config.h"
 #include "gamedata/AssetPack.h"
 #include "gamedata/AssetStore.h"
+#include "gamedata/BlockTextures.h"
 #include "gamedata/GameData.h"
 #include "gamedata/GameDataBuilder.h"
 #include "gamedata/GameDataPanelView.h"
@@ -272,10 +273,12 @@ private slots:
         QCOMPARE(service->state(), GameDataStatus::NoVersion);
         QCOMPARE(started.count(), 0);
 
-        // A tool read the store before the data existed.
+        // A tool read the store and a view its block pictures before the data existed.
         AssetStore* store = AssetStore::instance();
         store->load();
         QVERIFY(store->loaded);
+        setBlockPictureFolders({out()});
+        QVERIFY(blockPicture("minecraft:stone", true).isNull());
 
         QVERIFY(installFixtureVersion(game(), "1.20.4", JarLayout::Plural, kOld));
         emit VersionManager::instance().installFinished(true, "1.20.4", QString());
@@ -288,6 +291,8 @@ private slots:
 
         // The store was emptied, so the tools read the new data at their next load.
         QVERIFY(!store->loaded);
+        QVERIFY(!blockPicture("minecraft:stone", true).isNull());
+        setBlockPictureFolders({});
         service->ensure();
         QCOMPARE(started.count(), 1);
         service->setOutputDir(QString());
