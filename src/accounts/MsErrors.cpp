@@ -1,6 +1,7 @@
 #include "accounts/MsErrors.h"
 
 #include "app/Endpoints.h"
+#include "app/TransferError.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -33,6 +34,10 @@ QString friendlyError(const QString& raw)
                 return QString::fromUtf8(row.text);
         }
     }
+    // A bare status from the transport reads as a sentence; the services' own
+    // error codes stay as they are, they are what a search for help needs.
+    if (raw.startsWith(QLatin1String("HTTP ")))
+        return transferErrorText(raw);
     if (!raw.isEmpty())
         return raw;
     return QStringLiteral("连不上微软的认证服务器，检查网络后重试。");

@@ -3,6 +3,7 @@
 #include "accounts/MsTiming.h"
 #include "app/Http.h"
 #include "app/ReplyLimit.h"
+#include "app/TransferError.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -73,7 +74,8 @@ HttpReply httpRequest(const QString& method, const QString& url, const QByteArra
     else if (timedOut)
         result.error = QStringLiteral("连接超时");
     else if (reply->error() != QNetworkReply::NoError)
-        result.error = result.status <= 0 ? reply->errorString() : QStringLiteral("HTTP %1").arg(result.status);
+        result.error = result.status <= 0 ? transferErrorText(reply->errorString())
+                                           : QStringLiteral("HTTP %1").arg(result.status);
     delete reply;
     return result;
 }

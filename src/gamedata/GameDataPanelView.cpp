@@ -1,5 +1,7 @@
 #include "gamedata/GameDataPanelView.h"
 
+#include "app/TransferError.h"
+
 GameDataPanelView gameDataPanelView(const GameDataStatus& status, bool canOpenVersionsPage)
 {
     GameDataPanelView view;
@@ -23,7 +25,7 @@ GameDataPanelView gameDataPanelView(const GameDataStatus& status, bool canOpenVe
         break;
     case GameDataStatus::Failed:
         view.visible = true;
-        view.text = QStringLiteral("生成游戏数据失败：%1").arg(status.error);
+        view.text = QStringLiteral("生成游戏数据失败：%1").arg(transferErrorText(status.error));
         view.buttonText = QStringLiteral("重试");
         view.action = GameDataPanelView::Retry;
         break;

@@ -5,6 +5,7 @@
 
 #include "app/Config.h"
 #include "app/FileCheck.h"
+#include "app/TransferError.h"
 #include "download/DownloadCenter.h"
 #include "download/DownloadQueue.h"
 #include "mods/ContentFiles.h"
@@ -189,7 +190,7 @@ void ModManager::installBySlug(const QString& slug)
             lookup.project = QJsonDocument::fromJson(reply.body).object();
             lookup.ok = reply.ok && !lookup.project.value(QStringLiteral("id")).toString().isEmpty();
             if (!reply.ok && reply.status != 404)
-                lookup.failure = reply.error;
+                lookup.failure = transferErrorText(reply.error);
             return lookup;
         },
         [slug](ModManager& manager, const Lookup& lookup) {

@@ -152,10 +152,10 @@ void ModsPage::onSearchFailed(const QString& error)
             m_resultsGrid->removeWidget(m_moreBlock);
             m_moreBlock->deleteLater();
         }
-        m_status->setText(QStringLiteral("加载更多失败：") + error);
+        m_status->setText(QStringLiteral("加载更多失败：") + transferErrorText(error));
         return;
     }
-    m_status->setText(QStringLiteral("搜索失败：") + error);
+    m_status->setText(QStringLiteral("搜索失败：") + transferErrorText(error));
     clearResults();
     auto* label = new QLabel(QStringLiteral("没拉取到模组列表：") + transferErrorText(error), m_resultsHost);
     label->setTextFormat(Qt::PlainText);

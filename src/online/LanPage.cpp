@@ -1,6 +1,7 @@
 #include "online/LanPage.h"
 
 #include "app/Config.h"
+#include "app/TransferError.h"
 #include "online/LanScanner.h"
 #include "online/LocalAddresses.h"
 #include "online/RoomCode.h"
@@ -574,7 +575,7 @@ void LanPage::createRoom()
     }
     QString error;
     if (!m_room->host(QStringLiteral("房间"), port, &error)) {
-        appendLog(QStringLiteral("创建失败：") + error);
+        appendLog(QStringLiteral("创建失败：") + transferErrorText(error));
         return;
     }
     appendLog(QStringLiteral("已在端口 %1 上创建房间").arg(port));

@@ -1,6 +1,7 @@
 #include "online/Signal.h"
 
 #include "app/Endpoints.h"
+#include "app/TransferError.h"
 #include "online/RoomCode.h"
 #include "online/SignalRecord.h"
 
@@ -181,7 +182,7 @@ void Signal::publish()
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError && m_running)
-            emit status(QStringLiteral("信令服务暂时不可用：%1").arg(reply->errorString()));
+            emit status(QStringLiteral("信令服务暂时不可用：%1").arg(transferErrorText(reply->errorString())));
     });
 }
 

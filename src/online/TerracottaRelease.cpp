@@ -3,6 +3,7 @@
 #include "app/Endpoints.h"
 #include "app/HostPlatform.h"
 #include "app/Http.h"
+#include "app/TransferError.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -89,7 +90,7 @@ QString publishedSha256(const HostPlatform& platform, QString* error)
     }
     const HttpResult reply = httpGet(QUrl(address), kMetadataTimeoutMs, kMetadataRetries, replylimit::kApi);
     if (!reply.ok) {
-        *error = QStringLiteral("读取发行页失败（%1）").arg(reply.error);
+        *error = QStringLiteral("读取发行页失败：%1").arg(transferErrorText(reply.error));
         return QString();
     }
     const QString sha256 = assetSha256(reply.body, assetName(platform));

@@ -1,6 +1,7 @@
 #include "online/TerracottaTransfer.h"
 
 #include "app/Format.h"
+#include "app/TransferError.h"
 #include "online/PrivateFile.h"
 #include "online/TerracottaRelease.h"
 
@@ -221,7 +222,7 @@ void TerracottaTransfer::onFinished()
     else
         reason = QStringLiteral("只收到 %1").arg(formatBytes(size));
     if (!reason.isEmpty())
-        emit logLine(QStringLiteral("这个源没通：") + reason + QStringLiteral("，换下一个"));
+        emit logLine(QStringLiteral("这个源没通：") + transferErrorText(reason) + QStringLiteral("，换下一个"));
 
     // Enough bytes of the right file are kept for the next source to resume from.
     if (size < kMinimumBytes)

@@ -1,6 +1,7 @@
 #include "online/UpnpMapper.h"
 
 #include "app/Endpoints.h"
+#include "app/TransferError.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -297,7 +298,7 @@ void Mapper::onDescription()
     m_reply = nullptr;
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        fail(QString::fromUtf8(kDescriptionFailed) + reply->errorString());
+        fail(QString::fromUtf8(kDescriptionFailed) + transferErrorText(reply->errorString()));
         return;
     }
     const QUrl location = reply->url();
@@ -364,7 +365,7 @@ void Mapper::onMappingReply(int leaseSeconds)
             requestMapping(0);
             return;
         }
-        fail(QString::fromUtf8(kRefused) + reply->errorString());
+        fail(QString::fromUtf8(kRefused) + transferErrorText(reply->errorString()));
         return;
     }
     const bool renewal = m_haveMapping;

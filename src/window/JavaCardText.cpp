@@ -1,6 +1,7 @@
 #include "window/JavaCardText.h"
 
 #include "app/Format.h"
+#include "app/TransferError.h"
 
 #include <QStringList>
 
@@ -41,7 +42,7 @@ QString readyText(int major, const QString& javaPath)
 QString failedText(const QString& reason)
 {
     const QString prefix = QStringLiteral("下载失败：");
-    return reason.startsWith(prefix) ? reason : prefix + reason;
+    return reason.startsWith(prefix) ? reason : prefix + transferErrorText(reason);
 }
 
 } // namespace javacard

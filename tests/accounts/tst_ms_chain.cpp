@@ -87,7 +87,7 @@ private slots:
         }
         QTest::newRow("xsts 200 without token or XErr") << Fake::Xsts << 200 << QByteArray("{}") << int(None) << kRowTen;
         QTest::newRow("xsts XErr of another type") << Fake::Xsts << 401 << QByteArray(R"({"XErr":true})") << int(None)
-                                                    << "HTTP 401";
+                                                    << "服务器拒绝了访问（HTTP 401）";
         QTest::newRow("user auth 400") << Fake::UserAuth << 400 << QByteArray("{}") << int(None)
                                        << "微软令牌没被 Xbox Live 接受，重新登录一次。";
         QTest::newRow("user auth empty xui")
@@ -98,7 +98,7 @@ private slots:
         QTest::newRow("entitlements empty list") << Fake::Entitlements << 200 << QByteArray(R"({"items":[]})")
                                                  << int(None) << "";
         QTest::newRow("entitlements 404") << Fake::Entitlements << 404 << QByteArray() << int(None) << kNoLicence;
-        QTest::newRow("entitlements 503") << Fake::Entitlements << 503 << QByteArray() << int(None) << "HTTP 503";
+        QTest::newRow("entitlements 503") << Fake::Entitlements << 503 << QByteArray() << int(None) << "服务器出错，请稍后再试（HTTP 503）";
         QTest::newRow("entitlements no answer") << Fake::Entitlements << 200 << QByteArray() << int(HangUp)
                                                 << kTransport;
         QTest::newRow("profile 404") << Fake::Profile << 404 << QByteArray() << int(None)
@@ -121,10 +121,10 @@ private slots:
         for (const auto& s : steps) {
             const bool licence = s.step == Fake::Entitlements;
             QTest::addRow("%s 401", s.name) << s.step << 401 << QByteArray("{}") << int(None)
-                                            << (licence ? QString(kNoLicence) : QString("HTTP 401"));
+                                            << (licence ? QString(kNoLicence) : QString("服务器拒绝了访问（HTTP 401）"));
             QTest::addRow("%s 429", s.name) << s.step << 429 << QByteArray("{}") << int(None)
-                                            << (licence ? QString(kNoLicence) : QString("HTTP 429"));
-            QTest::addRow("%s 500", s.name) << s.step << 500 << QByteArray("{}") << int(None) << "HTTP 500";
+                                            << (licence ? QString(kNoLicence) : QString("请求太频繁，服务器暂时拒绝，请稍后再试（HTTP 429）"));
+            QTest::addRow("%s 500", s.name) << s.step << 500 << QByteArray("{}") << int(None) << "服务器出错，请稍后再试（HTTP 500）";
             // The entitlement list is not read, so only the status counts there.
             QTest::addRow("%s malformed json", s.name) << s.step << 200 << QByteArray("{\"Token\": ") << int(None)
                                                        << (licence ? QString() : QString(kRowTen));
@@ -298,7 +298,7 @@ private slots:
         QTest::newRow("raw description") << 400 << QByteArray(R"({"error":"x","error_description":"Something odd"})")
                                          << "Something odd";
         QTest::newRow("no tokens") << 200 << QByteArray("{}") << kRowTen;
-        QTest::newRow("server error") << 502 << QByteArray("<html>") << "HTTP 502";
+        QTest::newRow("server error") << 502 << QByteArray("<html>") << "服务器出错，请稍后再试（HTTP 502）";
     }
 
     void refreshErrors()

@@ -127,7 +127,7 @@ private slots:
             << "5" << "登录用的客户端 ID 不被微软认可，换一个再试。";
         QTest::newRow("200 without tokens") << normal << QList<Fake::Reply>{Fake::json(200, "{}")} << "5" << kRowTen;
         QTest::newRow("error status without json") << normal << QList<Fake::Reply>{Fake::json(502, "<html>")} << "5"
-                                                   << "HTTP 502";
+                                                   << "服务器出错，请稍后再试（HTTP 502）";
         Fake::Reply stalled = Fake::json(200, "{}");
         stalled.stall = true;
         QTest::newRow("token request never ends") << normal << QList<Fake::Reply>{stalled} << "5" << "连接超时";

@@ -261,7 +261,7 @@ private slots:
         MsLoginDialog dialog(nullptr, "stored-refresh");
         dialog.setAcceptDelay(0);
         dialog.show();
-        QTRY_COMPARE(label(&dialog, "msStatus")->text(), QString("HTTP 500"));
+        QTRY_COMPARE(label(&dialog, "msStatus")->text(), QString("服务器出错，请稍后再试（HTTP 500）"));
         QCOMPARE(button(&dialog, "msRetryButton")->text(), QString("重试"));
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         QTest::mouseClick(button(&dialog, "msRetryButton"), Qt::LeftButton);

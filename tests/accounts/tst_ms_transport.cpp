@@ -182,7 +182,7 @@ private slots:
         QTest::newRow("invalid_grant") << "invalid_grant" << "授权已过期，重新走一遍登录就好。";
         QTest::newRow("expired code") << "expired_token" << "这串代码过期了，重新点一次登录拿个新代码。";
         QTest::newRow("declined") << "authorization_declined" << "你在网页上点了拒绝，这次登录取消了。";
-        QTest::newRow("other text") << "HTTP 503" << "HTTP 503";
+        QTest::newRow("a bare status") << "HTTP 503" << "服务器出错，请稍后再试（HTTP 503）";
         QTest::newRow("case matters") << "EXPIRED_TOKEN" << "EXPIRED_TOKEN";
         QTest::newRow("empty") << "" << "连不上微软的认证服务器，检查网络后重试。";
         QTest::newRow("first row wins") << "2148916227 expired_token" << "这个账号被 Xbox Live 停用了。";

@@ -155,7 +155,7 @@ private slots:
                                    << "";
         QTest::newRow("empty page") << 24 << 30 << 200 << 24 << true << "找到 30 个模组"
                                     << "48";
-        QTest::newRow("failed page") << 30 << -1 << 503 << 24 << true << "加载更多失败：HTTP 503"
+        QTest::newRow("failed page") << 30 << -1 << 503 << 24 << true << "加载更多失败：服务器出错，请稍后再试（HTTP 503）"
                                      << "24";
     }
     void furtherPages()
@@ -202,7 +202,7 @@ private slots:
         addMods(m_env->fake, 3);
         m_env->fake.setFault(QStringLiteral("/v2/search"), FakeModrinth::Fault(503));
         auto page = openPage();
-        QCOMPARE(page->statusText(), QStringLiteral("搜索失败：HTTP 503"));
+        QCOMPARE(page->statusText(), QStringLiteral("搜索失败：服务器出错，请稍后再试（HTTP 503）"));
         QVERIFY(shownCards(*page).isEmpty());
         QLayoutItem* shown = page->resultsScrollArea()->widget()->layout()->itemAt(0);
         QCOMPARE(qobject_cast<QLabel*>(shown->widget())->text(),

@@ -214,7 +214,7 @@ void TerracottaInstallTest::rankedSourcesComeFirst()
     QCOMPARE(downloadRequests(), order);
     QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("正在测速下载源…"));
     QCOMPARE(lines.at(1).at(0).toString(), QStringLiteral("下载陶瓦（源 1/4 · 127.0.0.1）"));
-    QCOMPARE(lines.at(2).at(0).toString(), QStringLiteral("这个源没通：HTTP 404，换下一个"));
+    QCOMPARE(lines.at(2).at(0).toString(), QStringLiteral("这个源没通：服务器上没有这个文件（HTTP 404），换下一个"));
 }
 
 void TerracottaInstallTest::goodRunInstallsOneVersionedFolder()
@@ -304,7 +304,7 @@ void TerracottaInstallTest::failingSourcesHandOver_data()
     TestHttpServer::Route missing;
     missing.status = 404;
     missing.body = QByteArray(200000, 'e');
-    QTest::newRow("large error page") << missing << QStringLiteral("这个源没通：HTTP 404，换下一个");
+    QTest::newRow("large error page") << missing << QStringLiteral("这个源没通：服务器上没有这个文件（HTTP 404），换下一个");
     TestHttpServer::Route insecure;
     insecure.redirectTo = "http://downgrade.example/file";
     QTest::newRow("redirect to plain http")
@@ -460,12 +460,12 @@ void TerracottaInstallTest::digestFromTheReleasePage_data()
     TestHttpServer::Route missing;
     missing.status = 404;
     missing.body = "{\"message\":\"Not Found\"}";
-    QTest::newRow("no such release") << missing << false << noDigest + "读取发行页失败（HTTP 404）" << 0;
+    QTest::newRow("no such release") << missing << false << noDigest + "读取发行页失败：服务器上没有这个文件（HTTP 404）" << 0;
     TestHttpServer::Route endless;
     endless.body = "{\"assets\":[";
     endless.endless = true;
     QTest::newRow("endless page") << endless << false
-                                  << noDigest + "读取发行页失败（来自 127.0.0.1 的回复超过 8.0 MB，已中止）" << 0;
+                                  << noDigest + "读取发行页失败：来自 127.0.0.1 的回复超过 8.0 MB，已中止" << 0;
 }
 
 // With no digest pinned, the archive must match the one the release's page on

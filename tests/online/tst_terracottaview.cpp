@@ -261,7 +261,7 @@ void TerracottaViewTest::refusedDownloadIsShownLikeAFailure()
     m_view = std::make_unique<TerracottaView>(m_tc.get());
     m_view->show();
     QTest::mouseClick(m_view->findChild<VokButton*>("tcDownload"), Qt::LeftButton);
-    const QString refusal = QStringLiteral("无法取得陶瓦发行包的校验值，未安装：读取发行页失败（HTTP 404）");
+    const QString refusal = QStringLiteral("无法取得陶瓦发行包的校验值，未安装：读取发行页失败：服务器上没有这个文件（HTTP 404）");
     QTRY_VERIFY(showsLabel(m_view.get(), refusal));
     QCOMPARE(logLines(m_view.get()), (QStringList{QStringLiteral("正在从发行页读取校验值…"), refusal}));
     QVERIFY(m_view->findChild<VokButton*>("tcDownload")->isEnabled());
