@@ -45,6 +45,8 @@ const int panelRadius = 10;
 const int panelPad = 5;     // between the frame and the rows
 const int windowMargin = 8; // the panel keeps this far inside its window
 const int maxPanelWidth = 440;
+// The current choice stands out by weight (between medium and demi-bold).
+const int currentItemWeight = 63;
 
 } // namespace
 
@@ -211,10 +213,15 @@ void VokComboBox::Panel::open()
     const QFontMetrics fm(m_combo->font());
     m_rowHeight = std::max(fm.height() + 11, 30);
 
+    // Wide enough for every choice in the current row's heavier weight, so the
+    // current choice is never the one cut short.
+    QFont heavier = m_combo->font();
+    heavier.setWeight(currentItemWeight);
+    const QFontMetrics widest(heavier);
     int w = m_combo->width();
     for (int i = 0; i < n; ++i) {
         const int iconRoom = m_combo->itemIcon(i).isNull() ? 0 : 24;
-        w = std::max(w, fm.horizontalAdvance(m_combo->itemText(i)) + 46 + iconRoom);
+        w = std::max(w, widest.horizontalAdvance(m_combo->itemText(i)) + 46 + iconRoom);
     }
     w = std::min(w, std::min(maxPanelWidth, host->width() - 2 * windowMargin));
 
@@ -494,9 +501,10 @@ void VokComboBox::Panel::paintRow(QPainter& p, int row, int item) const
     const QFont regular = m_combo->font();
     QFont font = regular;
     if (current)
-        font.setWeight(63);
+        font.setWeight(currentItemWeight);
     const int available = int(rowRect.right() - textX - 10);
-    const QString text = QFontMetrics(regular).elidedText(m_combo->itemText(item), Qt::ElideRight, available);
+    // Measured in the font it is drawn in: the current row's heavier weight is wider.
+    const QString text = QFontMetrics(font).elidedText(m_combo->itemText(item), Qt::ElideRight, available);
     p.setFont(font);
     p.setPen(current ? currentItemColor : itemColor);
     p.drawText(QRectF(textX, rowRect.top(), available, m_rowHeight), Qt::AlignLeft | Qt::AlignVCenter, text);

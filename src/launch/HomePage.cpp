@@ -34,6 +34,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kMuted = "#77849B";
@@ -331,11 +333,15 @@ QWidget* HomePage::buildLaunchCard()
 QWidget* HomePage::buildHeroCard()
 {
     auto* card = new Card(m_pageContent);
-    card->setFixedHeight(196);
     auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(24, 18, 20, 18);
     m_hero = new QuickHero(card);
     layout->addWidget(m_hero);
+    // 196 high, unless the texts need more at their sizes (an install's bar and
+    // line under a full-size headline): then the card grows rather than clip them.
+    const auto fitCard = [card, this] { card->setFixedHeight(std::max(196, m_hero->neededHeight() + 18 + 18)); };
+    fitCard();
+    connect(m_hero, &QuickHero::neededHeightChanged, card, fitCard);
     connect(m_hero, &QuickHero::logClicked, this, &HomePage::showLog);
     connect(m_hero, &QuickHero::logClicked, this, [this] {
         if (m_logView)

@@ -13,6 +13,7 @@ QuickHero::QuickHero(QWidget* parent) : QuickLayer(parent)
     QQuickItem* root = rootObject();
     connect(root, SIGNAL(logClicked()), this, SIGNAL(logClicked()));
     connect(root, SIGNAL(memClicked()), this, SIGNAL(memClicked()));
+    connect(root, SIGNAL(contentHeightChanged()), this, SIGNAL(neededHeightChanged()));
 }
 
 QuickHero::~QuickHero() = default;
@@ -49,6 +50,11 @@ void QuickHero::setInstall(const QString& text, bool visible, double progress)
 void QuickHero::setProgress(double progress)
 {
     setProp("progress", clampProgress(progress));
+}
+
+int QuickHero::neededHeight() const
+{
+    return int(std::ceil(prop("contentHeight").toDouble()));
 }
 
 void QuickHero::setWatermarkVisible(bool visible)

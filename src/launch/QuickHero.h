@@ -33,9 +33,14 @@ public:
     // The fraction the bar shows for progress.
     static double clampProgress(double progress);
 
+    // The height the scene's texts need at their sizes (0 without a scene); it
+    // grows while an install shows its bar and line.
+    int neededHeight() const;
+
 signals:
     void logClicked();
     void memClicked();
+    void neededHeightChanged();
 
 private:
     QString m_memStatus;

@@ -310,6 +310,25 @@ private slots:
         QVERIFY(page->logLines().last().endsWith(QStringLiteral("[启动器] 1.12.2：下载失败")));
     }
 
+    void versionCardHoldsAnInstallsTexts()
+    {
+        auto page = makePage();
+        // The scene lays its column out only while it is shown.
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QWidget* card = page->m_hero->parentWidget();
+        QTRY_VERIFY(page->m_hero->neededHeight() > 0);
+        QCOMPARE(card->height(), 196);
+        const int idle = page->m_hero->neededHeight();
+
+        VersionManager& versions = VersionManager::instance();
+        emit versions.stageChanged(QStringLiteral("下载 1.20.4 的文件"));
+        emit versions.installProgress(5, 20, 1024, 4096);
+        // The bar's height settles after its animation; the card follows it.
+        QTRY_VERIFY(page->m_hero->neededHeight() > idle + 20);
+        QTRY_VERIFY(card->height() >= page->m_hero->neededHeight() + 36);
+    }
+
     void failedSaveIsLogged()
     {
         installFake(*m_game, "1.20.4", "2023-12-07T12:56:20+00:00");

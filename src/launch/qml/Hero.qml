@@ -21,6 +21,8 @@ Item {
     property bool logVisible: true
 
     readonly property int titleSize: title.length > 26 ? 21 : (title.length > 19 ? 25 : 30)
+    // What the texts need, for a host that sizes the card around them.
+    readonly property real contentHeight: content.height
 
     signal logClicked()
     signal memClicked()

@@ -63,7 +63,7 @@ bool renderPickerSet(const QDir& out)
 {
     QList<FakeModrinth::Version> many;
     for (int n = 45; n >= 1; --n)
-        many << version(n, QStringLiteral("x"), {"1.20.1"}, {"fabric"});
+        many << version(n, QStringLiteral("mc1.20.1-0.5.%1+fabric-build.%2").arg(n).arg(1000 + n), {"1.20.1"}, {"fabric"});
     bool ok = shootState(many, QStringLiteral("1.20.1-fabric-0.15.11"), QStringLiteral("fabric"), true, out,
                          QStringLiteral("picker_list.png"));
     ok = shootState({}, QStringLiteral("1.20.1"), QStringLiteral("fabric"), false, out,
