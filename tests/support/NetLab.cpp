@@ -67,6 +67,7 @@ NetLab::NetLab()
 NetLab::~NetLab()
 {
     leave();
+    m_wire.reset(); // its device goes with its namespace
     for (const QString& name : qAsConst(m_made))
         run(QStringLiteral("ip"), {"netns", "delete", name}, nullptr, 5000);
     if (m_originalNs >= 0)
@@ -81,8 +82,10 @@ bool NetLab::available(QString* reason)
         if (geteuid() != 0) {
             why = QStringLiteral("network namespaces need root");
         } else if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty() ||
-                   QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty()) {
-            why = QStringLiteral("ip (iproute2) or nft (nftables) is not installed: scripts/setup installs them");
+                   QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty() ||
+                   QStandardPaths::findExecutable(QStringLiteral("ethtool")).isEmpty()) {
+            why = QStringLiteral(
+                "ip (iproute2), nft (nftables) or ethtool is not installed: scripts/setup installs them");
         } else {
             removeStaleNamespaces();
             const QString probe = kNamePrefix + QString::number(getpid()) + QStringLiteral("xprobe");
@@ -103,6 +106,11 @@ bool NetLab::available(QString* reason)
 QString NetLab::name(const QString& role) const
 {
     return m_prefix + role;
+}
+
+QString NetLab::address(const QString& role) const
+{
+    return m_addresses.value(role);
 }
 
 bool NetLab::ip(const QStringList& args, QString* error) const
@@ -126,12 +134,30 @@ bool NetLab::addNamespace(const QString& role, QString* error)
 bool NetLab::link(const QString& roleA, const QString& devA, const QString& addrA, const QString& roleB,
                   const QString& devB, const QString& addrB, QString* error)
 {
+    for (const auto& [role, addr] : {std::make_pair(roleA, addrA), std::make_pair(roleB, addrB)}) {
+        if (!m_addresses.contains(role))
+            m_addresses.insert(role, addr.section(QLatin1Char('/'), 0, 0));
+    }
     return ip({"-n", name(roleA), "link", "add", devA, "type", "veth", "peer", "name", devB, "netns", name(roleB)},
               error) &&
+           offloadsOff(roleA, devA, error) && offloadsOff(roleB, devB, error) &&
            ip({"-n", name(roleA), "addr", "add", addrA, "dev", devA}, error) &&
            ip({"-n", name(roleB), "addr", "add", addrB, "dev", devB}, error) &&
            ip({"-n", name(roleA), "link", "set", devA, "up"}, error) &&
            ip({"-n", name(roleB), "link", "set", devB, "up"}, error);
+}
+
+// A veth hands TCP 64 KB segments and aggregates on receive; a lossy wire
+// loses single packets, so both ends cut and keep everything at the MTU.
+bool NetLab::offloadsOff(const QString& role, const QString& device, QString* error) const
+{
+    QString output;
+    if (exec(role, {"ethtool", "-K", device, "tso", "off", "gso", "off", "gro", "off", "tx-udp-segmentation", "off"},
+             &output))
+        return true;
+    if (error)
+        *error = QStringLiteral("ethtool in %1: %2").arg(role, output.trimmed());
+    return false;
 }
 
 bool NetLab::createPair(QString* error)
@@ -139,6 +165,32 @@ bool NetLab::createPair(QString* error)
     return addNamespace(QStringLiteral("a"), error) && addNamespace(QStringLiteral("b"), error) &&
            link(QStringLiteral("a"), QStringLiteral("veth0"), QStringLiteral("10.77.0.1/24"), QStringLiteral("b"),
                 QStringLiteral("veth0"), QStringLiteral("10.77.0.2/24"), error);
+}
+
+bool NetLab::createWiredPair(const WireShape& shape, QString* error)
+{
+    const QString wire = QStringLiteral("wire");
+    if (!addNamespace(QStringLiteral("a"), error) || !addNamespace(QStringLiteral("b"), error) ||
+        !addNamespace(wire, error) ||
+        !link(QStringLiteral("a"), QStringLiteral("veth0"), QStringLiteral("10.77.1.1/24"), wire, QStringLiteral("wa"),
+              QStringLiteral("10.77.1.254/24"), error) ||
+        !link(QStringLiteral("b"), QStringLiteral("veth0"), QStringLiteral("10.77.2.1/24"), wire, QStringLiteral("wb"),
+              QStringLiteral("10.77.2.254/24"), error) ||
+        !ip({"-n", name(QStringLiteral("a")), "route", "add", "default", "via", "10.77.1.254"}, error) ||
+        !ip({"-n", name(QStringLiteral("b")), "route", "add", "default", "via", "10.77.2.254"}, error))
+        return false;
+    m_wire = std::make_unique<NetWire>(shape);
+    if (!m_wire->start(QStringLiteral("/var/run/netns/") + name(wire), error))
+        return false;
+    // What arrives from a or b goes into the device; what the wire writes back
+    // comes in on tun0 and is routed on by the main table. The packets come back
+    // on another device than their source's route, hence no reverse-path filter.
+    return ip({"-n", name(wire), "link", "set", "tun0", "up"}, error) &&
+           ip({"-n", name(wire), "route", "add", "default", "dev", "tun0", "table", "100"}, error) &&
+           ip({"-n", name(wire), "rule", "add", "iif", "wa", "lookup", "100"}, error) &&
+           ip({"-n", name(wire), "rule", "add", "iif", "wb", "lookup", "100"}, error) &&
+           exec(wire, {"sysctl", "-qw", "net.ipv4.ip_forward=1", "net.ipv4.conf.all.rp_filter=0",
+                       "net.ipv4.conf.default.rp_filter=0", "net.ipv4.conf.tun0.rp_filter=0"});
 }
 
 bool NetLab::createHomes(QString* error)
@@ -191,29 +243,38 @@ bool NetLab::nftApply(const QString& role, const QString& ruleset, QString* erro
 bool NetLab::addLoss(const QString& role, const QString& device, int percent, QString* error)
 {
     // Arriving packets are dropped, as a lossy wire would; a drop on the way out
-    // would show up as a send error instead.
+    // would show up as a send error instead. The first rule counts what arrives.
     const QString ruleset =
         QStringLiteral("table inet varnloss {\n"
                        "  chain pre {\n"
                        "    type filter hook prerouting priority -300;\n"
                        "  }\n"
                        "}\n"
+                       "add rule inet varnloss pre iifname \"%1\" counter comment \"seen\"\n"
                        "add rule inet varnloss pre iifname \"%1\" %2counter drop\n")
             .arg(device, percent >= 100 ? QString() : QStringLiteral("numgen random mod 100 < %1 ").arg(percent));
     return nftApply(role, ruleset, error);
 }
 
-qint64 NetLab::dropped(const QString& role) const
+NetLab::LossCount NetLab::lossCount(const QString& role) const
 {
+    LossCount count;
     QString output;
     if (!exec(role, {"nft", "list", "table", "inet", "varnloss"}, &output))
-        return 0;
-    qint64 total = 0;
+        return count;
     QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral("counter packets (\\d+)")).globalMatch(output);
-    while (it.hasNext())
-        total += it.next().captured(1).toLongLong();
-    return total;
+        QRegularExpression(QStringLiteral("counter packets (\\d+) bytes (\\d+) (comment \"seen\"|drop)"))
+            .globalMatch(output);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(3) == QLatin1String("drop")) {
+            count.dropped += m.captured(1).toLongLong();
+            count.droppedBytes += m.captured(2).toLongLong();
+        } else {
+            count.seen += m.captured(1).toLongLong();
+        }
+    }
+    return count;
 }
 
 bool NetLab::exec(const QString& role, const QStringList& command, QString* output, int timeoutMs) const

@@ -12,6 +12,9 @@ cmd="${1:-}"; name="${2:-}"
 
 veth() { # ns-a dev-a addr-a ns-b dev-b addr-b
     ip -n "$name-$1" link add "$2" type veth peer name "$5" netns "$name-$4"
+    # Single packets of at most the MTU, as on a real wire: no 64 KB segments or aggregates.
+    ip netns exec "$name-$1" ethtool -K "$2" tso off gso off gro off tx-udp-segmentation off
+    ip netns exec "$name-$4" ethtool -K "$5" tso off gso off gro off tx-udp-segmentation off
     ip -n "$name-$1" addr add "$3" dev "$2"; ip -n "$name-$4" addr add "$6" dev "$5"
     ip -n "$name-$1" link set "$2" up; ip -n "$name-$4" link set "$5" up
 }
@@ -53,6 +56,7 @@ table inet varnloss {
     type filter hook prerouting priority -300;
   }
 }
+add rule inet varnloss pre iifname "$dev" counter comment "seen"
 add rule inet varnloss pre iifname "$dev" ${match}counter drop
 NFT
     ;;
