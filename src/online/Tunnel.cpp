@@ -16,8 +16,13 @@ const int kTickMs = 20;
 const int kReorderSlots = 512;
 const int kMaxRetransmits = 40;
 const int kDuplicateAcks = 3;
-const int kMinFastRetransmitGapMs = 20;
+// A lost packet is resent after twice the smoothed round trip plus this, not
+// the 200 ms of the timed schedule.
+const int kRecoveryMarginMs = 3;
+const int kMaxRoundTripSampleMs = 1500;
+const int kMaxRecoveries = 12;
 const int kTimedResendSpan = 16;
+const int kMaxDatagram = 65536;
 // Room for a full window of datagrams arriving at once.
 const int kSocketBufferBytes = 4 * 1024 * 1024;
 
@@ -47,6 +52,10 @@ Tunnel::Tunnel(QObject* parent)
     m_tick = new QTimer(this);
     m_tick->setInterval(kTickMs);
     connect(m_tick, &QTimer::timeout, this, &Tunnel::onTick);
+    m_recoveryTimer = new QTimer(this);
+    m_recoveryTimer->setSingleShot(true);
+    m_recoveryTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_recoveryTimer, &QTimer::timeout, this, &Tunnel::onRecoveryTimeout);
     connect(m_stun, &StunDiscovery::mapped, this, [this](const QHostAddress& address, quint16 port) {
         publicAddress = address;
         publicPort = port;
@@ -161,11 +170,13 @@ void Tunnel::resetLink()
     m_unacked.clear();
     m_reorder.clear();
     m_byeDeadline = 0;
+    m_recoveryTimer->stop();
 }
 
 void Tunnel::close()
 {
     m_tick->stop();
+    m_recoveryTimer->stop();
     m_stun->stop();
     if (m_socket && m_peerPort != 0 && state == 2)
         sendPacket(tunnel::Bye, 0, QByteArray());
@@ -323,15 +334,17 @@ bool Tunnel::isCandidate(const QHostAddress& address, quint16 port) const
 
 void Tunnel::onDatagrams()
 {
+    // Read into one buffer of the largest UDP size rather than asking each
+    // datagram's size first: one system call fewer per datagram.
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(kMaxDatagram);
     while (m_socket && m_socket->hasPendingDatagrams()) {
-        const qint64 size = m_socket->pendingDatagramSize();
-        QByteArray datagram(int(qMax<qint64>(size, 0)), Qt::Uninitialized);
         QHostAddress sender;
         quint16 senderPort = 0;
-        const qint64 read = m_socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender, &senderPort);
         if (read <= 0)
             continue;
-        datagram.resize(int(read));
+        const QByteArray datagram(m_readBuffer.constData(), int(read));
         if (!tunnel::hasMagic(datagram)) {
             onStunReply(datagram, sender, senderPort);
             continue;
@@ -463,55 +476,109 @@ void Tunnel::onAck(const tunnel::Packet& packet)
     if (packet.ack < m_highestAck)
         return;
     if (packet.ack == m_highestAck) {
-        // The peer keeps asking for the same packet while later ones arrive: it is
-        // lost, so it goes again now instead of waiting for its timer.
-        if (++m_duplicateAcks == kDuplicateAcks)
-            fastRetransmit();
-        return;
+        ++m_duplicateAcks;
+    } else {
+        m_duplicateAcks = 0;
+        m_highestAck = packet.ack;
+        const auto acknowledgedEnd = m_unacked.lower_bound(packet.ack);
+        // Only an ack for exactly the front packet times the round trip (from its
+        // latest resend on evidence, since the copies before it were lost): an ack
+        // that jumps over packets held behind a hole would add the hole's wait,
+        // and one of a packet the timer resent could answer any copy.
+        const auto front = m_unacked.begin();
+        if (front != acknowledgedEnd && std::next(front) == acknowledgedEnd && front->second.retransmits == 0)
+            sampleRoundTrip(now() - (front->second.recoveredAt ? front->second.recoveredAt : front->second.sentAt));
+        m_unacked.erase(m_unacked.begin(), acknowledgedEnd);
     }
-    m_duplicateAcks = 0;
-    m_highestAck = packet.ack;
-    const auto acknowledgedEnd = m_unacked.lower_bound(packet.ack);
-    qint64 latestAcknowledged = 0;
-    for (auto it = m_unacked.begin(); it != acknowledgedEnd; ++it)
-        latestAcknowledged = qMax(latestAcknowledged, it->second.sentAt);
-    m_unacked.erase(m_unacked.begin(), acknowledgedEnd);
-    // A packet still missing although one sent after it was acknowledged is lost
-    // (this is how a resent hole being filled reveals the next hole).
-    if (!m_unacked.empty() && m_unacked.begin()->second.sentAt < latestAcknowledged)
-        resendFront();
+    // The peer acknowledges every data packet it receives, and its window is its
+    // free reorder slots: a window below the whole store means it holds packets
+    // after the one it still expects, which is therefore lost (or, rarely,
+    // overtaken). Three repeats of the same acknowledgement say the same. The
+    // missing packet goes again now rather than after the 200 ms timer, and as
+    // each filled hole moves the acknowledgement to the next one, that one goes
+    // at once too.
+    if (!m_unacked.empty() && m_unacked.begin()->first == packet.ack &&
+        (packet.window < kReorderSlots || m_duplicateAcks >= kDuplicateAcks))
+        recoverFront(packet.window);
     // Freed room is filled at once rather than at the next tick.
     if (state == 2)
         pumpStreams();
 }
 
-void Tunnel::fastRetransmit()
+void Tunnel::sampleRoundTrip(qint64 ms)
 {
-    m_duplicateAcks = 0;
-    auto front = m_unacked.begin();
-    if (front == m_unacked.end() || front->first != m_highestAck)
+    const int sample = int(qBound<qint64>(0, ms, kMaxRoundTripSampleMs));
+    m_smoothedRttMs = m_smoothedRttMs < 0 ? sample : (7 * m_smoothedRttMs + sample) / 8;
+}
+
+// Resends the missing front packet, at most once per recovery wait: the
+// evidence keeps coming with every later packet the peer receives. Outside the
+// timed schedule, whose count alone ends the link.
+void Tunnel::recoverFront(quint16 peerWindow)
+{
+    Unacked& front = m_unacked.begin()->second;
+    const qint64 t = now();
+    if (front.recoveredAt != 0 && t - front.recoveredAt < recoveryWaitMs(front.recoveries))
         return;
-    // The first time at once; again only after a round trip, since the repeated
-    // acks of one loss keep coming for a whole window.
-    if (!front->second.fastResent || now() - front->second.sentAt >= qMax(kMinFastRetransmitGapMs, m_rttMs)) {
-        front->second.fastResent = true;
-        resendFront();
+    const bool firstEvidence = front.recoveredAt == 0;
+    resend(front, t);
+    // Acknowledgements only name the first hole, so holes would be found one
+    // round trip at a time. The window tells how many packets after the front
+    // the peer holds; when fewer than were sent, more are missing, so every
+    // packet that had time to arrive goes again at once. Copies the peer already
+    // has cost a datagram and an ack each.
+    const int held = kReorderSlots - int(peerWindow);
+    if (firstEvidence && int(m_unacked.size()) - 1 > held)
+        resendOverdue(t);
+    // When a resend or its ack is lost and the window is full, nothing else
+    // would bring new evidence before the timed schedule's 200 ms and more.
+    if (!m_recoveryTimer->isActive())
+        m_recoveryTimer->start(recoveryWaitMs(front.recoveries));
+}
+
+void Tunnel::resendOverdue(qint64 t)
+{
+    const int wait = recoveryWaitMs(1);
+    for (auto it = std::next(m_unacked.begin()); it != m_unacked.end(); ++it) {
+        Unacked& entry = it->second;
+        if (t - (entry.recoveredAt ? entry.recoveredAt : entry.sentAt) >= wait)
+            resend(entry, t);
     }
 }
 
-// Resends the lowest unacknowledged packet outside the timed schedule (its
-// retransmission count, which ends the link, is the timer's alone).
-void Tunnel::resendFront()
+// Twice the smoothed round trip and a margin, doubled for the second and third
+// resend of the same packet: on a lossy path a resend or its ack is often lost.
+int Tunnel::recoveryWaitMs(int recoveries) const
 {
-    auto front = m_unacked.begin();
-    if (front == m_unacked.end() || !m_socket || m_peerPort == 0)
+    const int base = 2 * qMax(0, m_smoothedRttMs) + kRecoveryMarginMs;
+    return base << qBound(0, recoveries - 1, 2);
+}
+
+// Nothing came back for the front packet's resend in time: resend it again,
+// for a bounded number of tries, after which only the timed schedule remains.
+void Tunnel::onRecoveryTimeout()
+{
+    if (m_unacked.empty() || state != 2)
         return;
-    const qint64 t = now();
-    m_socket->writeDatagram(front->second.datagram, m_peerAddress, m_peerPort);
-    m_bytesSent += qulonglong(front->second.datagram.size());
+    Unacked& front = m_unacked.begin()->second;
+    if (front.recoveredAt == 0 || front.recoveries > kMaxRecoveries)
+        return;
+    if (now() >= front.recoveredAt + recoveryWaitMs(front.recoveries))
+        resend(front, now());
+    m_recoveryTimer->start(int(qMax<qint64>(1, front.recoveredAt + recoveryWaitMs(front.recoveries) - now())));
+}
+
+// A resend outside the timed schedule (whose count alone ends the link).
+void Tunnel::resend(Unacked& entry, qint64 t)
+{
+    entry.recoveredAt = t;
+    ++entry.recoveries;
+    if (!m_socket || m_peerPort == 0)
+        return;
+    m_socket->writeDatagram(entry.datagram, m_peerAddress, m_peerPort);
+    m_bytesSent += qulonglong(entry.datagram.size());
     ++m_datagramsSent;
     ++m_retransmissions;
-    front->second.sentAt = t;
 }
 
 void Tunnel::retransmit()

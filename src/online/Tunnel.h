@@ -125,7 +125,8 @@ private:
         qint64 sentAt = 0;
         int retransmits = 0;
         quint8 stream = 0;
-        bool fastResent = false;
+        qint64 recoveredAt = 0; // last resend on evidence of its loss, 0 none
+        int recoveries = 0;     // resends on evidence of its loss
     };
     struct Stream;
 
@@ -149,8 +150,12 @@ private:
     void writeDatagram(const QByteArray& datagram, bool simulateLoss);
     void resetLink();
     void retransmit();
-    void fastRetransmit();
-    void resendFront();
+    void sampleRoundTrip(qint64 ms);
+    int recoveryWaitMs(int recoveries) const;
+    void recoverFront(quint16 peerWindow);
+    void resendOverdue(qint64 t);
+    void onRecoveryTimeout();
+    void resend(Unacked& entry, qint64 t);
 
     // Streams (TunnelStreams.cpp).
     Stream* addStream(quint8 id, QTcpSocket* socket);
@@ -173,6 +178,7 @@ private:
 
     int m_role = 0;
     QUdpSocket* m_socket = nullptr;
+    QByteArray m_readBuffer;
     QTimer* m_tick = nullptr;
     StunDiscovery* m_stun = nullptr;
     Clock m_clock;
@@ -203,7 +209,9 @@ private:
     std::map<quint32, Unacked> m_unacked;
     quint32 m_highestAck = 0;
     quint16 m_peerWindow = 256;
-    int m_duplicateAcks = 0; // acks repeating the highest acknowledgement
+    int m_duplicateAcks = 0;  // acks repeating the highest acknowledgement
+    int m_smoothedRttMs = -1; // from acknowledged data packets, -1 until measured
+    QTimer* m_recoveryTimer = nullptr;
 
     quint32 m_nextExpected = 0;
     std::map<quint32, std::pair<quint8, QByteArray>> m_reorder;

@@ -232,15 +232,8 @@ void Tunnel::pumpStreams()
     if (m_peerWindow == 0 && !m_unacked.empty())
         return;
     for (auto& [id, stream] : m_streams) {
-        int offset = 0;
-        const int size = stream->sendBuffer.size();
-        while (offset < size && int(m_unacked.size()) < kMaxInFlight) {
-            const int chunk = qMin(kPayloadMax, size - offset);
-            sendData(id, stream->sendBuffer.mid(offset, chunk));
-            offset += chunk;
-        }
-        if (offset > 0)
-            stream->sendBuffer.remove(0, offset);
+        while (!stream->sendBuffer.isEmpty() && int(m_unacked.size()) < kMaxInFlight)
+            sendData(id, stream->sendBuffer.take(kPayloadMax));
     }
     finishClosingStreams();
 }

@@ -272,7 +272,8 @@ private slots:
         peer.send(tunnel::Bye, tunnel.localPort());
         if (peerAnswers) {
             QTRY_COMPARE(logs.count(), 1);
-            QCOMPARE(logs.first().at(0).toString(), QStringLiteral("收到来自对方地址的关闭通知，但对方仍在应答，已忽略"));
+            QCOMPARE(logs.first().at(0).toString(),
+                     QStringLiteral("收到来自对方地址的关闭通知，但对方仍在应答，已忽略"));
             // Well past the check: the link still stands.
             QVERIFY(!states.wait(1200));
             QCOMPARE(tunnel.state, 2);
@@ -433,6 +434,87 @@ private slots:
         QCOMPARE(peer.ofType(tunnel::Data).last().sequence, 0u);
         QCOMPARE(tunnel.retransmissions(), qulonglong(1));
         QCOMPARE(tunnel.state, 2);
+    }
+
+    // The peer acknowledges every data packet and advertises its free reorder
+    // slots, so a window below the whole store says it holds packets after the
+    // one it expects: that one is resent at once, and when the peer holds fewer
+    // than were sent after it, so is every packet that had time to arrive.
+    void lossIsRecoveredOnTheWindowsEvidence_data()
+    {
+        QTest::addColumn<int>("ageMs");          // how long ago the packets went out
+        QTest::addColumn<QList<int>>("windows"); // acks for packet 0, one per window value
+        QTest::addColumn<QList<int>>("resent");  // sequence numbers sent again
+
+        QTest::newRow("peer holds a later packet: the front at once") << 0 << QList<int>{511} << QList<int>{0};
+        QTest::newRow("one repeat with a whole window: nothing") << 0 << QList<int>{512} << QList<int>{};
+        QTest::newRow("three repeats: the front") << 0 << QList<int>{512, 512, 512} << QList<int>{0};
+        QTest::newRow("more evidence within the wait: still once") << 0 << QList<int>{511, 510, 509} << QList<int>{0};
+        QTest::newRow("all later ones held: only the front") << 50 << QList<int>{509} << QList<int>{0};
+        QTest::newRow("fewer held than sent long enough ago: every one of them")
+            << 50 << QList<int>{511} << QList<int>{0, 1, 2, 3};
+    }
+    void lossIsRecoveredOnTheWindowsEvidence()
+    {
+        QFETCH(int, ageMs);
+        QFETCH(QList<int>, windows);
+        QFETCH(QList<int>, resent);
+        qint64 clock = 1000000;
+        Tunnel tunnel;
+        tunnel.setClock([&clock] { return clock; });
+        quietOpen(tunnel, 1);
+        RawPeer peer;
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        for (int i = 0; i < 4; ++i)
+            tunnel.sendData(1, "p");
+        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 4);
+        clock += ageMs; // the timed schedule's 200 ms never comes
+        for (int window : windows)
+            peer.send(tunnel::Ack, tunnel.localPort(), {}, 0, 0, 0, quint16(window));
+        // The ack round trip of a ping shows every ack above was handled.
+        peer.send(tunnel::Ping, tunnel.localPort(), word(7));
+        QTRY_COMPARE(peer.ofType(tunnel::Pong).size(), 1);
+        peer.drain();
+        QList<int> again;
+        for (const tunnel::Packet& p : peer.ofType(tunnel::Data).mid(4))
+            again.append(int(p.sequence));
+        QCOMPARE(again, resent);
+        QCOMPARE(tunnel.retransmissions(), qulonglong(resent.size()));
+    }
+
+    // A resend on evidence may itself be lost while a full window brings no new
+    // evidence: it goes again after the recovery wait, long before the timed
+    // schedule's 200 ms.
+    void aLostResendGoesAgainBeforeTheTimer()
+    {
+        qint64 clock = 1000000;
+        Tunnel tunnel;
+        tunnel.setClock([&clock] { return clock; });
+        quietOpen(tunnel, 1);
+        RawPeer peer;
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        for (int i = 0; i < 4; ++i)
+            tunnel.sendData(1, "p");
+        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 4);
+        peer.send(tunnel::Ack, tunnel.localPort(), {}, 0, 0, 0, 509);
+        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 5);
+        // Packet 0's resend is lost; no ack comes. Well inside 200 ms of its first send:
+        clock += 20;
+        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 6);
+        QCOMPARE(peer.ofType(tunnel::Data).last().sequence, 0u);
+        clock += 20;
+        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 7);
+        // Once it is acknowledged, nothing more goes.
+        peer.send(tunnel::Ack, tunnel.localPort(), {}, 0, 0, 4, 512);
+        QTRY_COMPARE(tunnel.unacknowledged(), 0);
+        clock += 100;
+        peer.send(tunnel::Ping, tunnel.localPort(), word(8));
+        QTRY_COMPARE(peer.ofType(tunnel::Pong).size(), 1);
+        QCOMPARE(peer.ofType(tunnel::Data).size(), 7);
     }
 
     void failureTexts_data()
