@@ -38,10 +38,9 @@ QLabel* headingLabel(const QString& text, QWidget* parent)
 QString colourButtonStyle(const QString& colourName)
 {
     const QColor colour(colourName);
-    const QString text = colour.lightness() > 140 ? QStringLiteral("#111111") : QStringLiteral("#FFFFFF");
     return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:6px;font-size:11px;"
                           "text-align:left;padding-left:8px;}")
-        .arg(colourName, text, colour.darker(130).name());
+        .arg(colourName, textColourOn(colour), colour.darker(130).name());
 }
 
 QString styleButtonStyle()

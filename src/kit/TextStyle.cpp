@@ -3,6 +3,7 @@
 #include "kit/Theme.h"
 
 #include <QLabel>
+#include <QTextDocument>
 #include <QVariant>
 
 QString fontStyle(int pointSize, int weight)
@@ -17,6 +18,16 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+QString textColourOn(const QColor& fill)
+{
+    return fill.lightness() > 140 ? QStringLiteral("#111111") : QStringLiteral("#FFFFFF");
+}
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped()) : text;
 }
 
 QLabel* styledLabel(const QString& text, int pointSize, int weight, const QString& colour, QWidget* parent)

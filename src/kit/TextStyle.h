@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -15,6 +16,12 @@ QString fontStyle(int pointSize, int weight);
 // A label that shows text exactly as given (plain text format): for ids, names, paths and
 // messages that come from outside.
 QLabel* plainLabel(const QString& text, QWidget* parent);
+
+// Text colour readable on a fill: near-black on light fills, white on dark ones.
+QString textColourOn(const QColor& fill);
+
+// A tool tip that shows outside text as typed: text that Qt would take for markup is escaped.
+QString plainToolTip(const QString& text);
 
 // A plain label in a font of the UI family and a colour, also under the application style sheet.
 QLabel* styledLabel(const QString& text, int pointSize, int weight, const QString& colour, QWidget* parent);

@@ -9,6 +9,7 @@
 #include "kit/LineIcon.h"
 #include "kit/LoadingBlock.h"
 #include "kit/TextLabel.h"
+#include "kit/TextStyle.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
 #include "mods/ModCenterRules.h"
@@ -34,12 +35,6 @@ const int kMoreMargin = 24; // a further page is asked for this close to the end
 bool isShader(const QString& kind)
 {
     return kind == QLatin1String("shader");
-}
-
-// A tooltip that shows outside text as typed, never as markup.
-QString plainToolTip(const QString& text)
-{
-    return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
 }
 
 QLabel* plainLabel(const QString& text, int pointSize, int weight, const QString& colour)
