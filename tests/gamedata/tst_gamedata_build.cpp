@@ -114,6 +114,13 @@ private slots:
                         {"r", "minecraft:netherite_sword"},
                         {"g", strings({"minecraft:netherite_upgrade_smithing_template", "minecraft:diamond_sword",
                                        "#minecraft:netherite_tool_materials"})}},
+            QJsonObject{{"t", "shaped"},
+                        {"w", 3},
+                        {"h", 3},
+                        {"r", "minecraft:piston"},
+                        {"g", strings({planks, planks, planks, "minecraft:cobblestone", "minecraft:iron_ingot",
+                                       "minecraft:cobblestone", "minecraft:cobblestone", "minecraft:redstone",
+                                       "minecraft:cobblestone"})}},
             QJsonObject{{"t", "smelting"},
                         {"r", "minecraft:stone"},
                         {"g", strings({"minecraft:cobblestone"})},
@@ -130,10 +137,10 @@ private slots:
         QCOMPARE(tags.value("minecraft:loop_a").toArray(), strings({"minecraft:bread", "minecraft:apple"}));
         QCOMPARE(tags.value("minecraft:loop_b").toArray(), strings({"minecraft:apple", "minecraft:bread"}));
 
-        QCOMPARE(older.counts.items, 2);
-        QCOMPARE(older.counts.blocks, 5);
+        QCOMPARE(older.counts.items, 12);
+        QCOMPARE(older.counts.blocks, 7);
         QCOMPARE(older.counts.skins, 9);
-        QCOMPARE(older.counts.recipes, 6);
+        QCOMPARE(older.counts.recipes, 7);
         QCOMPARE(older.counts.tags, 5);
         QCOMPARE(older.counts.templates, 1);
         QCOMPARE(readBytes(out() + "/structures/1.21.4/igloo/bottom.nbt"), iglooTemplate());
@@ -216,7 +223,7 @@ private slots:
 
         const GameDataBuildResult result = build("1.20.4");
         QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(result.counts.items, 2);
+        QCOMPARE(result.counts.items, 12);
         QCOMPARE(result.counts.templates, 0);
         const QStringList main = packNames(out() + "/mcassets.pak");
         for (const QString& name : main)

@@ -22,14 +22,23 @@ QByteArray pngOf(const QImage& image)
     return png;
 }
 
-// A 16 × 16 texture: a colour with a lighter cross, so that scaling shows.
-QByteArray paintedTexture(const QColor& colour, int height = 16)
+// A 16 × 16 silhouette in greys from a mask ('#' filled): its edge dark, its inside light, or
+// only the edge for an overlay.
+QByteArray greySilhouette(const char* const* rows, bool edgeOnly)
 {
-    QImage image(16, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    for (int i = 0; i < 16; ++i) {
-        image.setPixelColor(i, i % height, colour.lighter(150));
-        image.setPixelColor(15 - i, i % height, colour.lighter(150));
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    auto filled = [rows](int x, int y) { return x >= 0 && y >= 0 && x < 16 && y < 16 && rows[y][x] == '#'; };
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            if (!filled(x, y))
+                continue;
+            const bool edge = !filled(x - 1, y) || !filled(x + 1, y) || !filled(x, y - 1) || !filled(x, y + 1);
+            if (edge)
+                image.setPixelColor(x, y, QColor(0x58, 0x58, 0x58));
+            else if (!edgeOnly)
+                image.setPixelColor(x, y, QColor(0xC8, 0xC8, 0xC8));
+        }
     }
     return pngOf(image);
 }
@@ -123,6 +132,15 @@ AssetPackEntries recipeEntries(JarLayout layout)
                                       "key":{"#":"minecraft:wheat"},"result":{"id":"minecraft:bread","count":1}})")
                                                   : json(R"({"type":"minecraft:crafting_shaped","pattern":["###"],
                                       "key":{"#":{"item":"minecraft:wheat"}},"result":{"item":"minecraft:bread"}})")});
+    entries.append({folder + "piston.json",
+                    modern ? json(R"({"type":"minecraft:crafting_shaped","pattern":["TTT","#X#","#R#"],
+                                      "key":{"T":"#minecraft:planks","#":"minecraft:cobblestone",
+                                      "X":"minecraft:iron_ingot","R":"minecraft:redstone"},
+                                      "result":{"id":"minecraft:piston","count":1}})")
+                           : json(R"({"type":"minecraft:crafting_shaped","pattern":["TTT","#X#","#R#"],
+                                      "key":{"T":{"tag":"minecraft:planks"},"#":{"item":"minecraft:cobblestone"},
+                                      "X":{"item":"minecraft:iron_ingot"},"R":{"item":"minecraft:redstone"}},
+                                      "result":{"item":"minecraft:piston"}})")});
     entries.append({folder + "mushroom_stew.json",
                     modern ? json(R"({"type":"minecraft:crafting_shapeless","ingredients":["minecraft:bowl",
                                       ["minecraft:brown_mushroom","minecraft:red_mushroom"],"minecraft:red_mushroom"],
@@ -180,6 +198,51 @@ QByteArray englishNames()
 
 } // namespace
 
+QByteArray paintedTexture(const QColor& colour, int height)
+{
+    QImage image(16, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    for (int i = 0; i < 16; ++i) {
+        image.setPixelColor(i, i % height, colour.lighter(150));
+        image.setPixelColor(15 - i, i % height, colour.lighter(150));
+    }
+    return pngOf(image);
+}
+
+AssetPackEntries leatherArmourTextures()
+{
+    static const char* const helmet[16] = {
+        "................", "................", "................", "....########....", "...##########...",
+        "..############..", "..############..", "..############..", "..###......###..", "..##........##..",
+        "..##........##..", "................", "................", "................", "................",
+        "................"};
+    static const char* const chestplate[16] = {
+        "................", "..####....####..", ".##############.", ".##############.", ".##############.",
+        ".###.######.###.", ".###.######.###.", ".###.######.###.", ".....######.....", ".....######.....",
+        ".....######.....", ".....######.....", ".....######.....", "................", "................",
+        "................"};
+    static const char* const leggings[16] = {
+        "................", "................", "...##########...", "...##########...", "...##########...",
+        "...####..####...", "...###....###...", "...###....###...", "...###....###...", "...###....###...",
+        "...###....###...", "...###....###...", "...###....###...", "................", "................",
+        "................"};
+    static const char* const boots[16] = {
+        "................", "................", "................", "................", "................",
+        "................", "..####....####..", "..####....####..", "..####....####..", "..####....####..",
+        "..####....####..", ".#####....#####.", ".#####....#####.", "................", "................",
+        "................"};
+    const QPair<const char*, const char* const*> pieces[] = {
+        {"leather_helmet", helmet}, {"leather_chestplate", chestplate},
+        {"leather_leggings", leggings}, {"leather_boots", boots}};
+    AssetPackEntries entries;
+    for (const auto& piece : pieces) {
+        const QString name = QString::fromLatin1(piece.first);
+        entries.append({name, greySilhouette(piece.second, false)});
+        entries.append({name + QStringLiteral("_overlay"), greySilhouette(piece.second, true)});
+    }
+    return entries;
+}
+
 AssetPackEntries presetSkinEntries()
 {
     AssetPackEntries entries;
@@ -229,6 +292,12 @@ AssetPackEntries gameJarEntries(JarLayout layout)
     entries.append({textures + "block/grass_block_top.png", paintedTexture(Qt::green)});
     entries.append({textures + "block/crafting_table_front.png", paintedTexture(QColor(0xA8, 0x78, 0x3C))});
     entries.append({textures + "block/sea_lantern.png", paintedTexture(QColor(0xA8, 0xE0, 0xDA), 64)});
+    entries.append({textures + "block/cobblestone.png", paintedTexture(QColor(0x7A, 0x7A, 0x7A))});
+    entries.append({textures + "block/piston_side.png", paintedTexture(QColor(0x9C, 0x86, 0x5E))});
+    entries.append({textures + "item/iron_ingot.png", paintedTexture(QColor(0xD8, 0xD8, 0xD8))});
+    entries.append({textures + "item/redstone.png", paintedTexture(QColor(0xC8, 0x1E, 0x1E))});
+    for (const auto& piece : leatherArmourTextures())
+        entries.append({textures + "item/" + piece.first + ".png", piece.second});
     for (int i = 0; i < skin::presets().size(); ++i) {
         const QString model = skin::presets().at(i).key == QLatin1String("alex") ? "slim" : "wide";
         entries.append({textures + "entity/player/" + model + "/" + skin::presets().at(i).key + ".png",
@@ -255,7 +324,10 @@ QByteArray gameJarBytes(JarLayout layout)
 QByteArray chineseLanguageFile()
 {
     return json(R"({"item.minecraft.apple":"苹果","item.minecraft.bread":"面包","block.minecraft.stone":"石头",
-                    "block.minecraft.crafting_table":"工作台","menu.singleplayer":"单人游戏"})");
+                    "block.minecraft.crafting_table":"工作台","block.minecraft.piston":"活塞",
+                    "block.minecraft.cobblestone":"圆石","item.minecraft.iron_ingot":"铁锭",
+                    "item.minecraft.redstone":"红石粉","block.minecraft.oak_planks":"橡木木板",
+                    "item.minecraft.leather_helmet":"皮革帽子","menu.singleplayer":"单人游戏"})");
 }
 
 bool installFixtureVersion(const QString& gameDir, const QString& id, JarLayout layout, const QDateTime& released,

@@ -3,11 +3,18 @@
 #include "gamedata/AssetPack.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 
 // Game-data folders and game jars made at test time (the launcher ships none
 // and no game file is ever used as a fixture).
+
+// A 16 × height PNG in one colour with a lighter cross, so that scaling shows.
+QByteArray paintedTexture(const QColor& colour, int height = 16);
+// The four leather armour pieces and their "_overlay" textures as grey 16 × 16 PNGs,
+// under their short names ("leather_helmet", "leather_helmet_overlay" …).
+AssetPackEntries leatherArmourTextures();
 
 // The nine generated preset skins as entries "skin/wide/<key>" of a pack.
 AssetPackEntries presetSkinEntries();
@@ -21,10 +28,10 @@ bool writeGameDataFolder(const QString& dir, const AssetPackEntries& entries, co
 // neither block textures in "textures/block" nor recipes under "data".
 enum class JarLayout { Singular, Plural, Legacy };
 
-// A jar-shaped entry list: painted 16 × 16 textures and a 16 × 64 strip, the
-// nine preset skins, one recipe of each form the converter reads (and two it
-// drops), a nested and a cyclic tag, a gzipped 5 × 3 × 7 igloo template and
-// "en_us.json". Entry names are those of the game's jar.
+// A jar-shaped entry list: painted 16 × 16 textures and a 16 × 64 strip, the leather
+// armour, the nine preset skins, one recipe of each form the converter reads (a piston's
+// among them, and two it drops), a nested and a cyclic tag, a gzipped 5 × 3 × 7 igloo
+// template and "en_us.json". Entry names are those of the game's jar.
 AssetPackEntries gameJarEntries(JarLayout layout);
 // The same as a ZIP file.
 QByteArray gameJarBytes(JarLayout layout);

@@ -20,7 +20,7 @@ using namespace javabuild;
 namespace {
 
 // Bump when the layout of the built artefacts changes.
-const char kArtifactFormat[] = "game-rig-3";
+const char kArtifactFormat[] = "game-rig-4";
 const char kAssetIndexId[] = "rig-12";
 const char kLogConfigId[] = "client-1.12.xml";
 const char kJavaArchiveName[] = "OpenJDK17U-jre_x64_linux_hotspot_17.0.9_9.tar.gz";
