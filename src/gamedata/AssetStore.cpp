@@ -217,20 +217,19 @@ QImage AssetStore::skinImage(const QString& model, const QString& name)
     return own.isNull() ? image(QStringLiteral("skin/wide/") + name) : own;
 }
 
-QPixmap AssetStore::icon(const QString& id, int size)
+QString AssetStore::iconSubject(const QString& id) const
 {
-    QString subject = id;
-    if (subject.startsWith(QLatin1Char('#'))) {
-        const QStringList members = tagMembers.value(subject.mid(1));
+    if (id.startsWith(QLatin1Char('#'))) {
+        const QStringList members = tagMembers.value(id.mid(1));
         if (!members.isEmpty())
-            subject = members.first();
+            return members.first();
     }
-    const QString shortName = afterLastColon(subject);
-    const QString key = shortName + QLatin1Char('@') + QString::number(size);
-    const auto cached = iconCache().constFind(key);
-    if (cached != iconCache().constEnd())
-        return *cached;
+    return id;
+}
 
+QImage AssetStore::iconImage(const QString& id, int size)
+{
+    const QString shortName = afterLastColon(iconSubject(id));
     QStringList entries;
     const QString redirect = icons.value(shortName);
     if (!redirect.isEmpty())
@@ -238,15 +237,22 @@ QPixmap AssetStore::icon(const QString& id, int size)
     const QString block = QStringLiteral("block/") + shortName;
     entries << QStringLiteral("item/") + shortName << block << block + QStringLiteral("_side")
             << block + QStringLiteral("_front") << block + QStringLiteral("_top");
-    QImage picture;
     for (const QString& entry : entries) {
-        picture = image(entry);
+        const QImage picture = image(entry);
         if (!picture.isNull())
-            break;
+            return picture.scaled(size, size, Qt::KeepAspectRatio, Qt::FastTransformation);
     }
-    const QPixmap pixmap =
-        picture.isNull() ? placeholderIcon(size)
-                         : QPixmap::fromImage(picture.scaled(size, size, Qt::KeepAspectRatio, Qt::FastTransformation));
+    return QImage();
+}
+
+QPixmap AssetStore::icon(const QString& id, int size)
+{
+    const QString key = afterLastColon(iconSubject(id)) + QLatin1Char('@') + QString::number(size);
+    const auto cached = iconCache().constFind(key);
+    if (cached != iconCache().constEnd())
+        return *cached;
+    const QImage picture = iconImage(id, size);
+    const QPixmap pixmap = picture.isNull() ? placeholderIcon(size) : QPixmap::fromImage(picture);
     iconCache().insert(key, pixmap);
     return pixmap;
 }

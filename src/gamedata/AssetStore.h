@@ -54,6 +54,9 @@ struct AssetStore
     // The icon of an item, block or "#tag" id at size × size; an outlined
     // placeholder when there is no picture.
     QPixmap icon(const QString& id, int size);
+    // The picture icon() shows, scaled to fit size × size; null when the data has none
+    // (where icon() draws its placeholder).
+    QImage iconImage(const QString& id, int size);
     // Members of a tag, with or without its leading "#".
     QStringList tagItems(const QString& tag) const;
     // Indexes of the recipes producing id, ascending.
@@ -83,6 +86,8 @@ struct AssetStore
 
 private:
     QImage decodeEntry(int slot, const QString& entry) const;
+    // The id whose picture an icon shows: a tag's first member, else id itself.
+    QString iconSubject(const QString& id) const;
 };
 
 // The colour of one of the 16 dyes by its exact name ("red"), else undyed leather #A06540.

@@ -6,6 +6,7 @@
 #include "download/DownloadPage.h"
 #include "gamedata/GameData.h"
 #include "gamedata/DamageDialog.h"
+#include "gamedata/DyeDialog.h"
 #include "gamedata/LootDialog.h"
 #include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
@@ -769,6 +770,7 @@ void MainWindow::registerTools()
         return new LootDialog(args.value(QStringLiteral("title"), QStringLiteral("村庄")).toString(), parent);
     });
     toolTable::registerTool(QStringLiteral("damage"), [](QWidget* parent) { return new DamageDialog(parent); });
+    toolTable::registerTool(QStringLiteral("dye"), [](QWidget* parent) { return new DyeDialog(parent); });
 }
 
 void MainWindow::openTool(const QString& name)

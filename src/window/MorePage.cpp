@@ -1,6 +1,7 @@
 #include "window/MorePage.h"
 
 #include "gamedata/DamageDialog.h"
+#include "gamedata/DyeDialog.h"
 #include "gamedata/FormatCodeDialog.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
@@ -68,7 +69,7 @@ MorePage::MorePage(QWidget* parent) : QWidget(parent)
         {QStringLiteral("合成表查询"), nullptr},
         {QStringLiteral("格式化代码"), [] { return new FormatCodeDialog(nullptr); }},
         {QStringLiteral("伤害计算"), [] { return new DamageDialog(nullptr); }},
-        {QStringLiteral("皮革染色"), nullptr},
+        {QStringLiteral("皮革染色"), [] { return new DyeDialog(nullptr); }},
     };
     bool anyMissing = false;
     for (const auto& [text, factory] : tools) {

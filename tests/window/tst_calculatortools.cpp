@@ -1,6 +1,7 @@
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "gamedata/DamageDialog.h"
+#include "gamedata/DyeDialog.h"
 #include "gamedata/LootDialog.h"
 #include "kit/ToolTable.h"
 #include "window/MainWindow.h"
@@ -14,7 +15,7 @@
 #include <memory>
 
 // The calculators the main window opens by name: "loot" (with the structure title as its
-// argument, the village without one) and "damage".
+// argument, the village without one), "damage" and "dye".
 class CalculatorToolsTest : public QObject
 {
     Q_OBJECT
@@ -64,6 +65,21 @@ private slots:
         DamageDialog* dialog = window.findChild<DamageDialog*>();
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->resultLabel()->text(), QStringLiteral("20.00"));
+        QSignalSpy destroyed(dialog, &QObject::destroyed);
+        dialog->close();
+        QVERIFY(destroyed.wait(2000));
+    }
+
+    void dyeOpensUndyedOverTheWindow()
+    {
+        MainWindow window;
+        window.show();
+        window.openTool(QStringLiteral("dye"));
+        auto* dialog = window.findChild<DyeDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(dialog->swatchText(), QStringLiteral("#A06540"));
         QSignalSpy destroyed(dialog, &QObject::destroyed);
         dialog->close();
         QVERIFY(destroyed.wait(2000));

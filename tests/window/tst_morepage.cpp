@@ -114,7 +114,7 @@ private slots:
         MorePage page;
         QVERIFY(!page.railButtons.at(1)->isEnabled());
         QCOMPARE(page.railButtons.at(1)->toolTip(), QStringLiteral("此版本尚未包含种子地图"));
-        for (const char* tool : {"合成表查询", "皮革染色"}) {
+        for (const char* tool : {"合成表查询"}) {
             QPushButton* entry = toolEntry(page, QString::fromUtf8(tool));
             QVERIFY2(entry, tool);
             QVERIFY(!entry->isEnabled());
@@ -130,6 +130,8 @@ private slots:
                                           << "FormatCodeDialog";
         QTest::newRow("damage") << "伤害计算"
                                 << "DamageDialog";
+        QTest::newRow("leather dye") << "皮革染色"
+                                     << "DyeDialog";
     }
 
     void calculatorEntriesOpenNewWindows()
