@@ -25,6 +25,31 @@ QByteArray word(quint32 value)
     return bytes;
 }
 
+// A guest linked to a raw peer on the test's clock, with data packets 0..3 sent
+// and not yet acknowledged.
+struct FourInFlight
+{
+    qint64 clock = 1000000;
+    Tunnel tunnel;
+    RawPeer peer;
+
+    FourInFlight()
+    {
+        tunnel.setClock([this] { return clock; });
+        quietOpen(tunnel, 1);
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
+    }
+    bool sent()
+    {
+        if (!QTest::qWaitFor([this] { return tunnel.state == 2; }))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            tunnel.sendData(1, "p");
+        return QTest::qWaitFor([this] { return peer.ofType(tunnel::Data).size() == 4; });
+    }
+};
+
 } // namespace
 
 class TunnelTest : public QObject
@@ -415,17 +440,11 @@ private slots:
 
     void threeRepeatedAcksResendTheMissingPacket()
     {
-        qint64 clock = 1000000;
-        Tunnel tunnel;
-        tunnel.setClock([&clock] { return clock; });
-        quietOpen(tunnel, 1);
-        RawPeer peer;
-        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
-        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
-        QTRY_COMPARE(tunnel.state, 2);
-        for (int i = 0; i < 4; ++i)
-            tunnel.sendData(1, "p");
-        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 4);
+        FourInFlight link;
+        qint64& clock = link.clock;
+        Tunnel& tunnel = link.tunnel;
+        RawPeer& peer = link.peer;
+        QVERIFY(link.sent());
         clock += 50; // well inside the 200 ms timer
         // Packets 1..3 arrived, 0 did not: the peer repeats "expecting 0".
         for (int i = 0; i < 3; ++i)
@@ -459,17 +478,11 @@ private slots:
         QFETCH(int, ageMs);
         QFETCH(QList<int>, windows);
         QFETCH(QList<int>, resent);
-        qint64 clock = 1000000;
-        Tunnel tunnel;
-        tunnel.setClock([&clock] { return clock; });
-        quietOpen(tunnel, 1);
-        RawPeer peer;
-        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
-        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
-        QTRY_COMPARE(tunnel.state, 2);
-        for (int i = 0; i < 4; ++i)
-            tunnel.sendData(1, "p");
-        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 4);
+        FourInFlight link;
+        qint64& clock = link.clock;
+        Tunnel& tunnel = link.tunnel;
+        RawPeer& peer = link.peer;
+        QVERIFY(link.sent());
         clock += ageMs; // the timed schedule's 200 ms never comes
         for (int window : windows)
             peer.send(tunnel::Ack, tunnel.localPort(), {}, 0, 0, 0, quint16(window));
@@ -489,17 +502,11 @@ private slots:
     // schedule's 200 ms.
     void aLostResendGoesAgainBeforeTheTimer()
     {
-        qint64 clock = 1000000;
-        Tunnel tunnel;
-        tunnel.setClock([&clock] { return clock; });
-        quietOpen(tunnel, 1);
-        RawPeer peer;
-        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
-        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
-        QTRY_COMPARE(tunnel.state, 2);
-        for (int i = 0; i < 4; ++i)
-            tunnel.sendData(1, "p");
-        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 4);
+        FourInFlight link;
+        qint64& clock = link.clock;
+        Tunnel& tunnel = link.tunnel;
+        RawPeer& peer = link.peer;
+        QVERIFY(link.sent());
         peer.send(tunnel::Ack, tunnel.localPort(), {}, 0, 0, 0, 509);
         QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 5);
         // Packet 0's resend is lost; no ack comes. Well inside 200 ms of its first send:
