@@ -5,6 +5,7 @@
 #include "accounts/SkinPage.h"
 #include "download/DownloadPage.h"
 #include "gamedata/GameData.h"
+#include "gamedata/CraftDialog.h"
 #include "gamedata/DamageDialog.h"
 #include "gamedata/DyeDialog.h"
 #include "gamedata/LootDialog.h"
@@ -771,6 +772,7 @@ void MainWindow::registerTools()
     });
     toolTable::registerTool(QStringLiteral("damage"), [](QWidget* parent) { return new DamageDialog(parent); });
     toolTable::registerTool(QStringLiteral("dye"), [](QWidget* parent) { return new DyeDialog(parent); });
+    toolTable::registerTool(QStringLiteral("craft"), [](QWidget* parent) { return new CraftDialog(parent); });
 }
 
 void MainWindow::openTool(const QString& name)

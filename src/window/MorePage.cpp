@@ -1,5 +1,6 @@
 #include "window/MorePage.h"
 
+#include "gamedata/CraftDialog.h"
 #include "gamedata/DamageDialog.h"
 #include "gamedata/DyeDialog.h"
 #include "gamedata/FormatCodeDialog.h"
@@ -15,12 +16,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace {
 
 const QString seedMapMissing = QStringLiteral("此版本尚未包含种子地图");
-const QString calculatorsMissing = QStringLiteral("此版本尚未包含计算器");
 
 QLabel* railHeading(const QString& text, const QMargins& margins)
 {
@@ -65,19 +63,10 @@ MorePage::MorePage(QWidget* parent) : QWidget(parent)
     addNote(rail, seedMapMissing);
     addPageEntry(rail, QStringLiteral("教程"), 2);
     rail->addWidget(railHeading(QStringLiteral("查询与计算"), QMargins(14, 10, 0, 4)));
-    const std::pair<QString, std::function<QWidget*()>> tools[] = {
-        {QStringLiteral("合成表查询"), nullptr},
-        {QStringLiteral("格式化代码"), [] { return new FormatCodeDialog(nullptr); }},
-        {QStringLiteral("伤害计算"), [] { return new DamageDialog(nullptr); }},
-        {QStringLiteral("皮革染色"), [] { return new DyeDialog(nullptr); }},
-    };
-    bool anyMissing = false;
-    for (const auto& [text, factory] : tools) {
-        addToolEntry(rail, text, factory);
-        anyMissing = anyMissing || !factory;
-    }
-    if (anyMissing)
-        addNote(rail, calculatorsMissing);
+    addToolEntry(rail, QStringLiteral("合成表查询"), [] { return new CraftDialog(nullptr); });
+    addToolEntry(rail, QStringLiteral("格式化代码"), [] { return new FormatCodeDialog(nullptr); });
+    addToolEntry(rail, QStringLiteral("伤害计算"), [] { return new DamageDialog(nullptr); });
+    addToolEntry(rail, QStringLiteral("皮革染色"), [] { return new DyeDialog(nullptr); });
     rail->addStretch(1);
 
     stack = new QStackedWidget;
@@ -120,15 +109,8 @@ void MorePage::addToolEntry(QVBoxLayout* rail, const QString& text, std::functio
     entry->setStyleSheet(
         QStringLiteral("QPushButton{text-align:left;padding:0 14px;border:none;border-radius:20px;"
                        "background:transparent;font-weight:500;color:%3;}"
-                       "QPushButton:hover{background:%1;color:%2;}"
-                       "QPushButton:disabled{color:%4;}")
-            .arg(QColor("#EAF0FB").name(), theme::accent().name(), QColor("#16202E").name(), QColor("#97A3B8").name()));
-    if (!factory) {
-        entry->setEnabled(false);
-        entry->setToolTip(calculatorsMissing);
-        rail->addWidget(entry);
-        return;
-    }
+                       "QPushButton:hover{background:%1;color:%2;}")
+            .arg(QColor("#EAF0FB").name(), theme::accent().name(), QColor("#16202E").name()));
     connect(entry, &QPushButton::clicked, this, [this, factory] {
         QWidget* tool = factory();
         tool->setAttribute(Qt::WA_DeleteOnClose);

@@ -243,6 +243,91 @@ AssetPackEntries leatherArmourTextures()
     return entries;
 }
 
+QByteArray recipeBrowserJson()
+{
+    return json(R"({
+  "version": "1.20.4",
+  "names": {
+    "minecraft:piston": "活塞", "minecraft:sticky_piston": "粘性活塞", "minecraft:iron_ingot": "铁锭",
+    "minecraft:iron_block": "铁块", "minecraft:raw_iron": "粗铁", "minecraft:cobblestone": "圆石",
+    "minecraft:redstone": "红石粉", "minecraft:slime_ball": "黏液球", "minecraft:crafting_table": "工作台",
+    "minecraft:oak_planks": "橡木木板", "minecraft:birch_planks": "白桦木板", "minecraft:oak_log": "橡木原木",
+    "minecraft:stone": "石头", "minecraft:dried_kelp": "干海带", "minecraft:dried_kelp_block": "干海带块",
+    "minecraft:kelp": "海带", "minecraft:arrow": "箭", "minecraft:flint": "燧石", "minecraft:stick": "木棍",
+    "minecraft:feather": "羽毛", "minecraft:book": "书", "minecraft:paper": "纸", "minecraft:leather": "皮革",
+    "minecraft:netherite_sword": "下界合金剑", "minecraft:diamond_sword": "钻石剑",
+    "minecraft:netherite_ingot": "下界合金锭",
+    "minecraft:netherite_upgrade_smithing_template": "下界合金升级锻造模板",
+    "minecraft:diamond_chestplate": "钻石胸甲",
+    "minecraft:coast_armor_trim_smithing_template": "海岸盔甲纹饰锻造模板",
+    "minecraft:firework_rocket": "烟花火箭", "minecraft:decorated_pot": "饰纹陶罐", "minecraft:brick": "红砖"
+  },
+  "tagItems": {
+    "minecraft:planks": ["minecraft:oak_planks", "minecraft:birch_planks"],
+    "minecraft:logs": ["minecraft:oak_log"],
+    "minecraft:trimmable_armor": ["minecraft:diamond_chestplate", "minecraft:iron_chestplate"],
+    "minecraft:trim_materials": ["minecraft:iron_ingot", "minecraft:redstone", "minecraft:netherite_ingot"]
+  },
+  "recipes": [
+    {"t": "shaped", "w": 3, "h": 3, "r": "minecraft:piston",
+     "g": ["#minecraft:planks", "#minecraft:planks", "#minecraft:planks", "minecraft:cobblestone",
+           "minecraft:iron_ingot", "minecraft:cobblestone", "minecraft:cobblestone", "minecraft:redstone",
+           "minecraft:cobblestone"]},
+    {"t": "shaped", "w": 1, "h": 2, "r": "minecraft:sticky_piston",
+     "g": ["minecraft:slime_ball", "", "", "minecraft:piston"]},
+    {"t": "shapeless", "r": "minecraft:iron_ingot", "c": 9, "g": ["minecraft:iron_block"]},
+    {"t": "smelting", "r": "minecraft:iron_ingot", "g": ["minecraft:raw_iron"], "time": 200, "xp": 0.7},
+    {"t": "blasting", "r": "minecraft:iron_ingot", "g": ["minecraft:raw_iron"], "time": 100, "xp": 0.7},
+    {"t": "shapeless", "r": "minecraft:dried_kelp", "c": 9, "g": ["minecraft:dried_kelp_block"]},
+    {"t": "smoking", "r": "minecraft:dried_kelp", "g": ["minecraft:kelp"], "time": 100, "xp": 0.1},
+    {"t": "shaped", "w": 2, "h": 2, "r": "minecraft:crafting_table",
+     "g": ["#minecraft:planks", "#minecraft:planks", "", "#minecraft:planks", "#minecraft:planks"]},
+    {"t": "shaped", "w": 1, "h": 3, "r": "minecraft:arrow", "c": 4,
+     "g": ["minecraft:flint", "", "", "minecraft:stick", "", "", "minecraft:feather"]},
+    {"t": "shapeless", "r": "minecraft:book",
+     "g": ["minecraft:paper", "minecraft:paper", "minecraft:paper", "minecraft:leather"]},
+    {"t": "shapeless", "r": "minecraft:oak_planks", "c": 4, "g": ["#minecraft:logs"]},
+    {"t": "smelting", "r": "minecraft:stone", "g": ["minecraft:cobblestone"], "time": 200, "xp": 0.1},
+    {"t": "smithing_transform", "r": "minecraft:netherite_sword",
+     "g": ["minecraft:netherite_upgrade_smithing_template", "minecraft:diamond_sword", "minecraft:netherite_ingot"]},
+    {"t": "smithing_trim", "r": "minecraft:diamond_chestplate",
+     "g": ["minecraft:coast_armor_trim_smithing_template", "#minecraft:trimmable_armor",
+           "#minecraft:trim_materials"]},
+    {"t": "special", "r": "minecraft:firework_rocket", "note": "纸 + 1～3 个火药，可加烟火之星"},
+    {"t": "crafting_decorated_pot", "r": "minecraft:decorated_pot",
+     "g": ["minecraft:brick", "minecraft:brick", "minecraft:brick", "minecraft:brick"]}
+  ]
+})");
+}
+
+AssetPackEntries recipeBrowserIcons()
+{
+    const QPair<const char*, QRgb> icons[] = {
+        {"block/piston_side", 0x9C865E},  {"block/sticky_piston_side", 0x8FB36A},
+        {"item/iron_ingot", 0xD8D8D8},    {"block/iron_block", 0xC8C8C8},
+        {"item/raw_iron", 0xB8967A},      {"block/cobblestone", 0x7A7A7A},
+        {"item/redstone", 0xC81E1E},      {"item/slime_ball", 0x7CC46A},
+        {"block/crafting_table_front", 0xA8783C}, {"block/oak_planks", 0xB8945F},
+        {"block/birch_planks", 0xD7C185}, {"block/oak_log", 0x6B5130},
+        {"block/stone", 0x8A8A8A},        {"item/dried_kelp", 0x3F5A2A},
+        {"block/dried_kelp_block_side", 0x2F3F22}, {"item/kelp", 0x5A8A32},
+        {"item/arrow", 0xB0A48C},         {"item/flint", 0x3A3A3A},
+        {"item/stick", 0x8A6A3A},         {"item/feather", 0xF0F0F0},
+        {"item/book", 0x8A4A2A},          {"item/paper", 0xF4F4EC},
+        {"item/leather", 0xA0522D},       {"item/netherite_sword", 0x4A4044},
+        {"item/diamond_sword", 0x4AE0D0}, {"item/netherite_ingot", 0x3A3236},
+        {"item/netherite_upgrade_smithing_template", 0x5A4A4E},
+        {"item/diamond_chestplate", 0x5AE8D8}, {"item/iron_chestplate", 0xDADADA},
+        {"item/coast_armor_trim_smithing_template", 0x4A6A8A},
+        {"item/firework_rocket", 0xC84A4A}, {"item/decorated_pot", 0x9A5A3A},
+        {"item/brick", 0xA4503A},
+    };
+    AssetPackEntries entries;
+    for (const auto& icon : icons)
+        entries.append({QString::fromLatin1(icon.first), paintedTexture(QColor(icon.second))});
+    return entries;
+}
+
 AssetPackEntries presetSkinEntries()
 {
     AssetPackEntries entries;

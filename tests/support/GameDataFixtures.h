@@ -23,6 +23,15 @@ AssetPackEntries presetSkinEntries();
 // and the marker of a complete build (creating dir); false when a file cannot be written.
 bool writeGameDataFolder(const QString& dir, const AssetPackEntries& entries, const QByteArray& recipesJson = "{}");
 
+// A "recipes.json" for the recipe browser, in the form the game-data build writes (no tag
+// names): a piston and a sticky piston, iron ingots by crafting, smelting and blasting, dried
+// kelp by crafting and smoking, a 2 × 2 crafting table and a 1 × 3 arrow, a four-ingredient
+// book, planks from a tag, stone by smelting, two smithing recipes, a special recipe and one
+// of a type the browser does not know.
+QByteArray recipeBrowserJson();
+// Painted icons for most of its items, as entries of "mcassets.pak".
+AssetPackEntries recipeBrowserIcons();
+
 // The folders of a client jar's data: 1.21 names them in the singular
 // ("recipe", "tags/item", "structure"), 1.13 to 1.20 in the plural; 1.12 has
 // neither block textures in "textures/block" nor recipes under "data".

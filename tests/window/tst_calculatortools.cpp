@@ -1,7 +1,6 @@
 #include "app/Config.h"
 #include "app/Endpoints.h"
 #include "gamedata/DamageDialog.h"
-#include "gamedata/DyeDialog.h"
 #include "gamedata/LootDialog.h"
 #include "kit/ToolTable.h"
 #include "window/MainWindow.h"
@@ -15,7 +14,7 @@
 #include <memory>
 
 // The calculators the main window opens by name: "loot" (with the structure title as its
-// argument, the village without one), "damage" and "dye".
+// argument, the village without one), "damage", "dye" and "craft".
 class CalculatorToolsTest : public QObject
 {
     Q_OBJECT
@@ -70,16 +69,32 @@ private slots:
         QVERIFY(destroyed.wait(2000));
     }
 
-    void dyeOpensUndyedOverTheWindow()
+    void gameDataToolsOpenOverTheWindow_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("dialogClass");
+        QTest::newRow("dye") << "dye"
+                             << "DyeDialog";
+        QTest::newRow("craft") << "craft"
+                               << "CraftDialog";
+    }
+
+    void gameDataToolsOpenOverTheWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, dialogClass);
         MainWindow window;
         window.show();
-        window.openTool(QStringLiteral("dye"));
-        auto* dialog = window.findChild<DyeDialog*>();
+        window.openTool(name);
+        QWidget* dialog = nullptr;
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (child->inherits(qPrintable(dialogClass)))
+                dialog = child;
+        }
         QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
-        QCOMPARE(dialog->swatchText(), QStringLiteral("#A06540"));
         QSignalSpy destroyed(dialog, &QObject::destroyed);
         dialog->close();
         QVERIFY(destroyed.wait(2000));

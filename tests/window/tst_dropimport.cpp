@@ -212,11 +212,11 @@ void DropImportTest::toolsOpenByName()
     window->openTool(QStringLiteral("import"));
     QCOMPARE(window->findChildren<ImportDialog*>().size(), 1);
     // A tool not in this build and a name of the wrong case open nothing.
-    window->openTool(QStringLiteral("craft"));
+    window->openTool(QStringLiteral("structure"));
     window->openTool(QStringLiteral("Import"));
     window->openTool(QString());
     QCOMPARE(window->findChildren<ImportDialog*>().size(), 1);
-    QVERIFY(!toolTable::hasTool(QStringLiteral("craft")));
+    QVERIFY(!toolTable::hasTool(QStringLiteral("structure")));
     // The dependency graph reads the game directory's mods folder at the time it opens.
     TempGameDir game;
     game.writeFile(QStringLiteral("mods/sodium.jar"), ZipBuilder().stored("fabric.mod.json", R"({"id":"sodium"})").bytes());

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -114,12 +115,14 @@ private slots:
         MorePage page;
         QVERIFY(!page.railButtons.at(1)->isEnabled());
         QCOMPARE(page.railButtons.at(1)->toolTip(), QStringLiteral("此版本尚未包含种子地图"));
-        for (const char* tool : {"合成表查询"}) {
+        // Every calculator is built: no entry waits for one, and no note says so.
+        for (const char* tool : {"合成表查询", "格式化代码", "伤害计算", "皮革染色"}) {
             QPushButton* entry = toolEntry(page, QString::fromUtf8(tool));
             QVERIFY2(entry, tool);
-            QVERIFY(!entry->isEnabled());
-            QCOMPARE(entry->toolTip(), QStringLiteral("此版本尚未包含计算器"));
+            QVERIFY(entry->isEnabled());
         }
+        for (QLabel* label : page.findChildren<QLabel*>())
+            QVERIFY(label->text() != QStringLiteral("此版本尚未包含计算器"));
     }
 
     void calculatorEntriesOpenNewWindows_data()
@@ -132,6 +135,8 @@ private slots:
                                 << "DamageDialog";
         QTest::newRow("leather dye") << "皮革染色"
                                      << "DyeDialog";
+        QTest::newRow("recipes") << "合成表查询"
+                                 << "CraftDialog";
     }
 
     void calculatorEntriesOpenNewWindows()
