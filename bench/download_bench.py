@@ -15,6 +15,9 @@ and prints the medians of wall time, CPU time and peak memory over several runs.
 
 Needs nginx, curl and aria2c ("scripts/setup --bench") and a build (scripts/build).
 Usage: bench/download_bench.py [--runs N] [--warmup N] [--data DIR] [--port P] [--only batch|big|install]
+                               [--against REV [--jobs N]]
+--against REV builds the launcher of commit REV in a scratch worktree and runs
+its install in turn with this build's, so that a slower install shows at once.
 """
 import json
 import argparse
@@ -112,17 +115,18 @@ def install_layout(data, batch, ports):
     shutil.rmtree(game, ignore_errors=True)
     fetched = []
 
-    def place(rel):
+    def place(rel, fetch=True):
         path = os.path.join(game, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        fetched.append("game/" + rel)
+        if fetch:
+            fetched.append("game/" + rel)
         return path
 
     def link(target, rel):
         os.symlink(os.path.join(files, target), place(rel))
 
-    def write(rel, body):
-        with open(place(rel), "wb") as f:
+    def write(rel, body, fetch=True):
+        with open(place(rel, fetch), "wb") as f:
             f.write(body)
 
     origin = f"http://127.0.0.1:{ports['data']}/game"
@@ -150,8 +154,55 @@ def install_layout(data, batch, ports):
                        "totalSize": sum(o["size"] for o in objects.values()), "url": f"{origin}/{index_rel}"},
         "downloads": {"client": client}, "libraries": libraries, "javaVersion": {"majorVersion": 17},
     }
-    write(f"version/{INSTALL_ID}/json", json.dumps(version).encode())
+    version_body = json.dumps(version).encode()
+    version_sha1 = hashlib.sha1(version_body).hexdigest()
+    write(f"version/{INSTALL_ID}/json", version_body)
+    write(f"v1/packages/{version_sha1}/{INSTALL_ID}.json", version_body, fetch=False)  # the mirror's copy is used
+    # A fresh game directory reads the catalogue first (from the mirror, ranked
+    # against the data host, which serves the same file); sized like the real
+    # one, about 800 versions.
+    listed = [{"id": INSTALL_ID, "type": "release", "url": f"{origin}/v1/packages/{version_sha1}/{INSTALL_ID}.json",
+               "time": version["releaseTime"], "releaseTime": version["releaseTime"], "sha1": version_sha1,
+               "complianceLevel": 1}]
+    listed += [{"id": f"old-{n}", "type": "old_alpha", "url": f"{origin}/v1/packages/{n:040x}/old-{n}.json",
+                "time": "2010-01-01T00:00:00+00:00", "releaseTime": "2010-01-01T00:00:00+00:00",
+                "sha1": f"{n:040x}", "complianceLevel": 0} for n in range(800)]
+    write("mc/game/version_manifest_v2.json",
+          json.dumps({"latest": {"release": INSTALL_ID, "snapshot": INSTALL_ID}, "versions": listed}).encode())
     return fetched
+
+
+def launcher_binary(build):
+    """The launcher in a build folder (src/program since the subsystems got their own folders, src/app before)."""
+    for sub in ("program", "app"):
+        path = os.path.join(build, "src", sub, "VarnLauncher")
+        if os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def build_against(rev, jobs):
+    """Builds the launcher of commit rev in a scratch worktree beside the data
+    (kept for the next run: with the shared compiler cache a rebuild is quick);
+    returns (short hash, launcher path)."""
+    def git(*argv):
+        return subprocess.run(["git", "-C", ROOT] + list(argv), check=True, capture_output=True,
+                              text=True).stdout.strip()
+    sha = git("rev-parse", "--verify", rev + "^{commit}")
+    tree = os.path.join(tempfile.gettempdir(), "varn-against-" + sha[:12])
+    if not os.path.isdir(tree):
+        git("worktree", "add", "--detach", tree, sha)
+    build = os.path.join(tree, "build")
+    if not os.path.exists(os.path.join(build, "build.ninja")):
+        subprocess.run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                       check=True, stdout=subprocess.DEVNULL)
+    print(f"building {rev} ({sha[:12]}) in {tree}", file=sys.stderr)
+    subprocess.run(["cmake", "--build", build, "--target", "VarnLauncher", "-j", str(jobs)], check=True,
+                   stdout=subprocess.DEVNULL)
+    launcher = launcher_binary(build)
+    if launcher is None:
+        sys.exit(f"no VarnLauncher in {build}")
+    return sha[:12], launcher
 
 
 def launcher_env(work, ports, game_dir):
@@ -186,13 +237,18 @@ def main():
     parser.add_argument("--data", default="/tmp/varn-bench")
     parser.add_argument("--port", type=int, default=18931)
     parser.add_argument("--only", choices=["batch", "big", "install"])
+    parser.add_argument("--against", metavar="REV",
+                        help="also install with the launcher of commit REV (built in a scratch worktree), "
+                             "alternating with this build's")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count(), help="build jobs for --against")
     args = parser.parse_args()
 
     build = os.environ.get("VARN_BUILD_DIR", os.path.join(ROOT, "build"))
     dlbench = os.path.join(build, "bench", "dlbench")
-    launcher = os.path.join(build, "src", "app", "VarnLauncher")
-    if not os.path.exists(dlbench) or not os.path.exists(launcher):
+    launcher = launcher_binary(build)
+    if not os.path.exists(dlbench) or launcher is None:
         sys.exit("build first: scripts/build")
+    against = build_against(args.against, args.jobs) if args.against else None
     for tool in ("nginx", "curl", "aria2c"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is missing: scripts/setup --bench")
@@ -241,56 +297,73 @@ def main():
                                f"{base}/{big_rel}"] + quiet_aria),
         ]
     if args.only in (None, "install"):
-        print(f"install: {len(install_files)} files ({INSTALL_ID}: version JSON, asset index, client, "
+        print(f"install: {len(install_files)} files ({INSTALL_ID}: catalogue, version JSON, asset index, client, "
               f"libraries, asset objects)")
-        cases += [
-            ("install", "launcher", [launcher, "--install", INSTALL_ID]),
-            ("install", "curl", curl_parallel + ["-K", install_cfg]),
-        ]
+        cases += [("install", "launcher", [launcher, "--install", INSTALL_ID])]
+        if against:
+            cases += [("install", "launcher@" + args.against, [against[1], "--install", INSTALL_ID])]
+        cases += [("install", "curl", curl_parallel + ["-K", install_cfg])]
 
-    # Each tool runs its measured runs back to back after one unmeasured warm-up
-    # of its own: on this kind of virtual machine a large write right after
-    # another program's large file was deleted runs several times slower (a
-    # plain dd shows it too), and the order of the tools must not decide the result.
+    def run_once(group, tool, cmd, label):
+        shutil.rmtree(dest, ignore_errors=True)
+        os.makedirs(os.path.dirname(big_dest), exist_ok=True)
+        subprocess.run(["sync"])
+        is_install = group == "install" and tool.startswith("launcher")
+        wall, cpu, rss, code = measure(cmd, env if is_install else None)
+        print(f"  {label:<8}{group + '/' + tool:<28}{wall:7.2f} s wall {cpu:7.2f} s cpu", file=sys.stderr)
+        # A run that failed measured nothing worth a figure.
+        if code != 0 or (is_install and not os.path.exists(marker)):
+            sys.exit(f"{group}/{tool} failed (exit {code})")
+        return wall, cpu, rss
+
+    # Every tool has one unmeasured warm-up of its own: on this kind of virtual
+    # machine a large write right after another program's large file was
+    # deleted runs several times slower (a plain dd shows it too), and the order
+    # of the tools must not decide the result. Batch and big-file tools then run
+    # back to back; the install's tools take turns, run after run, so that two
+    # launchers compared with each other see the same moments of the machine.
     # aria2c's batch takes minutes per run, so it is measured once without warm-up.
     results = {}
     try:
         for group, tool, cmd in cases:
-            is_install = group == "install" and tool == "launcher"
+            if group == "install":
+                continue
             slow = group == "batch" and tool == "aria2c"
             warmups = 0 if slow else args.warmup
-            runs = 1 if slow else args.runs
-            for run in range(warmups + runs):
-                shutil.rmtree(dest, ignore_errors=True)
-                os.makedirs(os.path.dirname(big_dest), exist_ok=True)
-                subprocess.run(["sync"])
-                wall, cpu, rss, code = measure(cmd, env if is_install else None)
+            for run in range(warmups + (1 if slow else args.runs)):
                 label = "warm-up" if run < warmups else f"run {run - warmups + 1}"
-                print(f"  {label:<8}{group + '/' + tool:<16}{wall:7.2f} s wall {cpu:7.2f} s cpu", file=sys.stderr)
-                # A run that failed measured nothing worth a figure.
-                if code != 0 or (is_install and not os.path.exists(marker)):
-                    sys.exit(f"{group}/{tool} failed (exit {code})")
+                sample = run_once(group, tool, cmd, label)
                 if run >= warmups:
-                    results.setdefault((group, tool), []).append((wall, cpu, rss))
+                    results.setdefault((group, tool), []).append(sample)
+        turns = [case for case in cases if case[0] == "install"]
+        for _ in range(args.warmup):
+            for group, tool, cmd in turns:
+                run_once(group, tool, cmd, "warm-up")
+        for run in range(args.runs if turns else 0):
+            for group, tool, cmd in turns:
+                results.setdefault((group, tool), []).append(run_once(group, tool, cmd, f"run {run + 1}"))
     finally:
         nginx.terminate()
         nginx.wait()
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"{'case':<16}{'wall s':>9}{'cpu s':>9}{'peak MiB':>10}")
+    width = max(len(group + "/" + tool) for group, tool in results) + 2
+    print(f"{'case':<{width}}{'wall s':>9}{'cpu s':>9}{'peak MiB':>10}")
     med = {}
     for (group, tool), samples in results.items():
         med[(group, tool)] = tuple(statistics.median(s[i] for s in samples) for i in range(3))
         wall, cpu, rss = med[(group, tool)]
-        print(f"{group + '/' + tool:<16}{wall:>9.2f}{cpu:>9.2f}{rss:>10.0f}")
-    for group in ("batch", "big", "install"):
-        if (group, "launcher") not in med:
+        print(f"{group + '/' + tool:<{width}}{wall:>9.2f}{cpu:>9.2f}{rss:>10.0f}")
+    for (group, tool), (wall, _, _) in med.items():
+        if not tool.startswith("launcher"):
             continue
-        mine = med[(group, "launcher")][0]
         for other in ("curl", "aria2c"):
             if (group, other) in med:
-                print(f"{group}: launcher/{other} wall = {mine / med[(group, other)][0]:.2f}")
-
+                print(f"{group}: {tool}/{other} wall = {wall / med[(group, other)][0]:.2f}")
+    if against and ("install", "launcher@" + args.against) in med:
+        then = med[("install", "launcher@" + args.against)][0]
+        print(f"install: launcher/launcher@{args.against} wall = {med[('install', 'launcher')][0] / then:.2f}"
+              f" (below 1: this build is faster)")
 
 if __name__ == "__main__":
     main()

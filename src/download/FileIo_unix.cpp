@@ -17,6 +17,13 @@ int openReadWrite(const std::string& path)
 
 bool resize(int fd, std::int64_t length)
 {
+    // Truncating a file to zero, even an empty one, makes ext4 write it back
+    // to disk at its close (its guard for files rewritten in place): every
+    // download's close then waited for the disk. A file of that length
+    // already is left alone.
+    struct stat file;
+    if (::fstat(fd, &file) == 0 && file.st_size == length)
+        return true;
     return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
 }
 
