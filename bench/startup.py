@@ -22,6 +22,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("VARN_BUILD_DIR", os.path.join(ROOT, "build"))
 LAUNCHER = os.path.join(BUILD, "src", "program", "VarnLauncher")
 REFERENCE = os.path.join(BUILD, "bench", "emptywindow")
+# Goals, as ratios to the empty window measured the same way in the same run.
+TIME_GOAL = 1.5
+MEMORY_GOAL = 1.25
 
 
 def start_display():
@@ -125,13 +128,12 @@ def main():
         print(f"{name:12s} to first show: " + " ".join(f"{v:.3f}" for v in values) +
               f" s  median {statistics.median(values):.3f} s")
     ratio = statistics.median(times["launcher"]) / statistics.median(times["emptywindow"])
-    print(f"ratio launcher / emptywindow: {ratio:.2f}x (goal: at most 2x)")
+    print(f"time ratio launcher / emptywindow: {ratio:.2f}x (goal: at most {TIME_GOAL}x)")
     for name, kib in memory.items():
         print(f"{name:12s} {args.settle:.0f} s after the window showed: VmRSS {kib['VmRSS'] / 1024:.1f} MiB, "
               f"RssAnon {kib['RssAnon'] / 1024:.1f} MiB")
-    met = memory["launcher"]["VmRSS"] * 1024 < 60e6
-    print(f"launcher memory goal (VmRSS under 60 MB): {'met' if met else 'missed'}")
-
+    memory_ratio = memory["launcher"]["VmRSS"] / memory["emptywindow"]["VmRSS"]
+    print(f"memory ratio launcher / emptywindow (VmRSS): {memory_ratio:.2f}x (goal: at most {MEMORY_GOAL}x)")
 
 if __name__ == "__main__":
     main()
