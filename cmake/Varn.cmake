@@ -82,3 +82,17 @@ function(varn_add_test name)
         TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_DATA_HOME=${home}/.local/share;DOSK_ENDPOINTS=;LC_ALL=C.UTF-8;VARN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# A second CTest entry of an existing test program, run on a virtual X display
+# with OpenGL (scripts/gl-run); labelled gl, skipped where no display can start.
+function(varn_add_gl_test name)
+    cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
+    add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/gl-run ${ARG_COMMAND})
+    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+    file(MAKE_DIRECTORY ${home})
+    set_tests_properties(${name} PROPERTIES
+        LABELS gl
+        SKIP_RETURN_CODE 77
+        TIMEOUT 300
+        ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_DATA_HOME=${home}/.local/share;DOSK_ENDPOINTS=;LC_ALL=C.UTF-8;VARN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QOpenGLWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,7 +27,10 @@ void settle(int ms)
 bool save(QWidget* widget, const QDir& out, const QString& fileName)
 {
     const QString path = out.filePath(fileName);
-    const bool saved = widget->grab().save(path);
+    // A GL widget's grab() leaves out what a QPainter drew over its scene; its framebuffer holds both.
+    auto* glWidget = qobject_cast<QOpenGLWidget*>(widget);
+    const bool saved =
+        glWidget && glWidget->context() ? glWidget->grabFramebuffer().save(path) : widget->grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
 }
