@@ -191,6 +191,13 @@ QString dimensionName(int dim)
     return QStringLiteral("末地");
 }
 
+int sampleY(int dim)
+{
+    if (dim == 0)
+        return 319;
+    return dim == -1 ? 80 : 64;
+}
+
 QString biomeName(int id)
 {
     bool variant = false;

@@ -29,6 +29,9 @@ QList<VersionEntry> versions();
 QString versionNote(int mc);
 // "主世界", "下界" or "末地" (every code other than 0 and −1 is the end).
 QString dimensionName(int dim);
+// The block height biomes are looked up at: 319 in the overworld, 80 in the
+// nether, 64 in the end (every other code).
+int sampleY(int dim);
 QString biomeName(int id);
 QColor biomeColor(int id);
 QString structureName(int type);

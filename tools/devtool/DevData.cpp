@@ -17,3 +17,16 @@ bool readDataOption(const DevArgs& args, worldgen::ReleaseDataPtr* data, QTextSt
     }
     return true;
 }
+
+bool seededGenerator(const DevArgs& args, int mc, int dim, quint64 seed, worldgen::Generator* g, QTextStream& err)
+{
+    worldgen::ReleaseDataPtr data;
+    if (!readDataOption(args, &data, err))
+        return false;
+    if (data)
+        worldgen::setupGenerator(g, mc, 0, data);
+    else
+        worldgen::setupGenerator(g, mc, 0);
+    worldgen::applySeed(g, dim, seed);
+    return true;
+}

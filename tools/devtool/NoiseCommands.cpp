@@ -1,6 +1,7 @@
 // Climate values and approximate heights of 1.18+ worlds: "climate" and "heights".
 
 #include "DevCommand.h"
+#include "DevData.h"
 
 #include "seedmap/SeedText.h"
 #include "seedmap/worldgen/ReleaseData.h"
@@ -15,19 +16,14 @@
 namespace {
 
 // A generator for the overworld of `seed` under version `mc`, reading the
-// release data from `--data DIR` when given; false with the reason in *error.
-bool overworldGenerator(const DevArgs& args, qint64 seed, int mc, worldgen::Generator* g, QString* error)
+// release data from `--data DIR` when given; false with the reason on err.
+bool overworldGenerator(const DevArgs& args, qint64 seed, int mc, worldgen::Generator* g, QTextStream& err)
 {
-    worldgen::setupGenerator(g, mc, 0);
-    QString dataDir;
-    if (args.text(QStringLiteral("--data"), &dataDir)) {
-        g->data = worldgen::loadData(dataDir, error);
-        if (!g->data)
-            return false;
-    }
-    worldgen::applySeed(g, worldgen::Overworld, quint64(seed));
+    if (!seededGenerator(args, mc, worldgen::Overworld, quint64(seed), g, err))
+        return false;
     if (!g->router) {
-        *error = QStringLiteral("version %1 has no noise router (ids 22 and later, with their release data)").arg(mc);
+        err << QStringLiteral("version %1 has no noise router (ids 22 and later, with their release data)").arg(mc)
+            << '\n';
         return false;
     }
     return true;
@@ -53,11 +49,8 @@ int runClimate(const QStringList& words, QTextStream& out, QTextStream& err)
         return 2;
     }
     worldgen::Generator g;
-    QString error;
-    if (!overworldGenerator(args, seed, int(mc), &g, &error)) {
-        err << error << '\n';
+    if (!overworldGenerator(args, seed, int(mc), &g, err))
         return 1;
-    }
     // The 1:4 cell holding the block.
     const worldgen::ClimateSample c = worldgen::sampleClimate(g, int(at[0]) >> 2, int(at[1]) >> 2, int(at[2]) >> 2);
     out << "temperature     " << c.temperature << '\n'
@@ -85,11 +78,8 @@ int runHeights(const QStringList& words, QTextStream& out, QTextStream& err)
         return 2;
     }
     worldgen::Generator g;
-    QString error;
-    if (!overworldGenerator(args, seed, int(mc), &g, &error)) {
-        err << error << '\n';
+    if (!overworldGenerator(args, seed, int(mc), &g, err))
         return 1;
-    }
     worldgen::SurfaceNoise noise;
     const int n = int(size);
     std::vector<float> heights(size_t(n) * size_t(n));

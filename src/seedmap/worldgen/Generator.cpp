@@ -6,20 +6,34 @@ namespace worldgen {
 
 void setupGenerator(Generator* g, int mc, quint32 flags)
 {
+    setupGenerator(g, mc, flags, releaseDataFor(mc));
+}
+
+void setupGenerator(Generator* g, int mc, quint32 flags, std::shared_ptr<const ReleaseData> data)
+{
+    *g = Generator();
     g->mc = rulesFor(mc);
     g->flags = flags;
+    if (g->mc >= FirstDataRules)
+        g->data = std::move(data);
 }
 
 void applySeed(Generator* g, int dim, quint64 seed)
 {
-    g->dim = dim;
+    g->dim = (dim == Nether || dim == Overworld) ? dim : End;
     g->seed = seed;
     g->router = nullptr;
-    if (g->data && dim == Overworld)
+    if (g->data && g->dim == Overworld)
         g->router = g->data->overworldRouter;
-    else if (g->data && dim == Nether)
+    else if (g->data && g->dim == Nether)
         g->router = g->data->netherRouter;
     g->noises = g->router ? DensityNoises(*g->router->graph, seed) : DensityNoises();
+    g->fourNoiseNether.reset();
+    g->endTerrain.reset();
+    if (g->dim == Nether && g->mc >= 20 && g->mc < FirstDataRules)
+        g->fourNoiseNether.emplace(seed);
+    if (g->dim == End)
+        g->endTerrain.emplace(seed);
 }
 
 ClimateSample sampleClimate(const Generator& g, int qx, int qy, int qz)

@@ -1,5 +1,6 @@
 #include "seedmap/worldgen/ReleaseData.h"
 
+#include "seedmap/worldgen/ClimateIndex.h"
 #include "seedmap/worldgen/DataLayout.h"
 #include "seedmap/worldgen/GeneratorOutput.h"
 #include "seedmap/worldgen/NoiseRouter.h"
@@ -423,8 +424,12 @@ bool Reader::checkReferences()
 bool Reader::run()
 {
     m_data->layout = m_layout.name;
-    return readParameterList(m_layout.overworldList, &m_data->overworldBiomes)
-           && readParameterList(m_layout.netherList, &m_data->netherBiomes) && readTables() && checkReferences() && compileRouters();
+    if (!readParameterList(m_layout.overworldList, &m_data->overworldBiomes) ||
+        !readParameterList(m_layout.netherList, &m_data->netherBiomes))
+        return false;
+    m_data->overworldIndex = std::make_shared<ClimateIndex>(m_data->overworldBiomes);
+    m_data->netherIndex = std::make_shared<ClimateIndex>(m_data->netherBiomes);
+    return readTables() && checkReferences() && compileRouters();
 }
 
 bool Reader::compileRouters()

@@ -11,6 +11,7 @@
 
 namespace worldgen {
 
+class ClimateIndex;
 struct NoiseRouter;
 
 // One climate parameter's range; a single number in the file gives min == max.
@@ -55,6 +56,9 @@ struct ReleaseData
     // tables above; null when the noise settings lack a router entry.
     std::shared_ptr<const NoiseRouter> overworldRouter;
     std::shared_ptr<const NoiseRouter> netherRouter;
+    // The two parameter lists prepared for the biome search.
+    std::shared_ptr<const ClimateIndex> overworldIndex;
+    std::shared_ptr<const ClimateIndex> netherIndex;
 };
 
 using ReleaseDataPtr = std::shared_ptr<const ReleaseData>;

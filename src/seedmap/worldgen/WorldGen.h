@@ -9,6 +9,8 @@
 // (an unknown type, a kind before its version, a wrong dimension) gets the
 // "unsupported" answer, 0 or false.
 
+#include "seedmap/worldgen/EndTerrain.h"
+#include "seedmap/worldgen/FourNoiseNether.h"
 #include "seedmap/worldgen/JavaRandom.h"
 #include "seedmap/worldgen/NoiseRouter.h"
 #include "seedmap/worldgen/Xoroshiro.h"
@@ -17,12 +19,13 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace worldgen {
 
 struct ReleaseData;
 
-// Dimension codes.
+// Dimension codes. Every code but −1 and 0 is the end.
 enum Dimension : int { Nether = -1, Overworld = 0, End = 1 };
 
 // Version ids that carry rules of their own, oldest to newest.
@@ -96,14 +99,19 @@ struct Generator
 {
     int mc = 0;        // rules id (rulesFor already applied)
     quint32 flags = 0; // always 0 here
-    int dim = Overworld;
+    int dim = Overworld; // −1, 0 or 1 (applySeed maps every other code to 1)
     quint64 seed = 0;
-    // The release's tables for ids from FirstDataRules on; null before.
+    // The release's tables for ids from FirstDataRules on; null before, or
+    // when the release's data cannot be read.
     std::shared_ptr<const ReleaseData> data;
     // From applySeed: the dimension's noise router out of `data` (null before
     // 1.18 and in the end) and its noises seeded for the world.
     std::shared_ptr<const NoiseRouter> router;
     DensityNoises noises;
+    // From applySeed: the nether's four noises of ids 20 and 21, and the
+    // end's islands; empty elsewhere.
+    std::optional<FourNoiseNether> fourNoiseNether;
+    std::optional<EndTerrain> endTerrain;
 };
 
 // An area of biome cells at one scale (1, 4, 16, 64 or 256 blocks per cell).
@@ -177,15 +185,32 @@ struct SurfaceNoise
     quint64 seed = 0;
 };
 
-// Prepares `g` for version id `mc` (flags 0).
+// Prepares `g` for version id `mc` (flags 0) with the release's data read
+// through releaseDataFor.
 void setupGenerator(Generator* g, int mc, quint32 flags);
+// The same over the given release data (ignored before FirstDataRules).
+void setupGenerator(Generator* g, int mc, quint32 flags, std::shared_ptr<const ReleaseData> data);
 // Seeds `g` for a dimension and world seed.
 void applySeed(Generator* g, int dim, quint64 seed);
-// The biome id at (x, y, z) given at `scale` (1 or 4); 0 when unsupported.
+
+// Biomes. A 1:4 cell's biome is the game's where the release data says how
+// (1.18 and later, and the nether of 1.18 and later); the end's outer biomes
+// and the older overworlds and nethers are the layer's approximations.
+// Coordinates are given at `scale` blocks per unit, y included: scale 1 is
+// the block, whose biome is that of the 1:4 cell holding it; scale 4 the 1:4
+// cell; a larger scale's cell takes the biome of the 1:4 cell holding its
+// centre block.
+//
+// The biome id at (x, y, z) at `scale` (1, 4, 16, 64, 256); −1 when the
+// generator cannot answer (a scale below 1, or 1.18+ without its data).
 int getBiomeAt(const Generator& g, int scale, int x, int y, int z);
 // A buffer for genBiomes over `r`, or null when it cannot be had.
 std::unique_ptr<int[]> allocCache(const Generator& g, const Range& r);
-// Fills `cache` with the biome ids of `r`, row by row, x fastest; 0 on success.
+// Fills `cache` with the biome ids of `r`, row by row, x fastest (cell (i, j)
+// at j · sx + i, layers one after the other), each equal to getBiomeAt at the
+// range's scale; 0 on success. Non-zero, writing nothing, for an empty range,
+// one of more than 16 M cells, a scale below 1 or a generator that cannot
+// answer.
 int genBiomes(const Generator& g, int* cache, const Range& r);
 
 // The placement of `type` under version `mc`; false when unsupported (an
@@ -223,10 +248,12 @@ int nextStronghold(StrongholdIter* it, const Generator* g);
 // noise router; all 0 without one.
 ClimateSample sampleClimate(const Generator& g, int qx, int qy, int qz);
 
-// Prepares the noises of approximate surface heights; 0 on success.
+// Prepares the noises of approximate surface heights; 0 on success, non-zero
+// where the layer has no heights (the nether; the overworld before 1.18).
 int initSurfaceNoise(SurfaceNoise* noise, int mc, int dim, quint64 seed);
 // Approximate surface heights (blocks) of w × h cells at 1:4 from (x, z),
-// with their biome ids when `ids` is given; 0 on success.
+// with their biome ids when `ids` is given; 0 on success. In the end the
+// heights are the islands' tops and 0 over the void.
 int mapApproxHeight(float* heights, int* ids, const Generator& g, const SurfaceNoise& noise, int x, int z, int w,
                     int h);
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace worldgen {
+
+// The seed map's biome numbers (the numbering of its name and colour tables).
+namespace biome {
+constexpr int Ocean = 0;
+constexpr int Plains = 1;
+constexpr int NetherWastes = 8;
+constexpr int TheEnd = 9;
+constexpr int SmallEndIslands = 40;
+constexpr int EndMidlands = 41;
+constexpr int EndHighlands = 42;
+constexpr int EndBarrens = 43;
+constexpr int SoulSandValley = 170;
+constexpr int CrimsonForest = 171;
+constexpr int WarpedForest = 172;
+constexpr int BasaltDeltas = 173;
+// The highest number the tables name.
+constexpr int LastKnown = 186;
+} // namespace biome
+
+// The number of a biome named in release data ("minecraft:plains"). A name
+// the layer does not know (a later release) gets a number above
+// biome::LastKnown that depends on the name alone, so it is the same in every
+// run and never stands for another biome.
+int biomeIdOf(const QString& name);
+
+// The resource name of a numbered biome ("minecraft:plains"); empty for a
+// number no name maps to.
+QString biomeResourceName(int id);
+
+} // namespace worldgen
