@@ -1,12 +1,11 @@
 #include "FakeDataGenerator.h"
+#include "KeptRelease.h"
 
-#include "app/TarGz.h"
 #include "seedmap/worldgen/ReleaseData.h"
 #include "seedmap/worldgen/WorldGen.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace worldgen;
@@ -77,40 +76,6 @@ std::shared_ptr<ReleaseData> handmadeRelease()
         data->structureSets.insert(QLatin1String(set[0]), parsed(set[1]));
     return data;
 }
-
-// Unpacks one release of the kept data-generator output and reads it, once
-// per test run; a null result carries the reason (a missing archive is a skip).
-struct KeptRelease
-{
-    ReleaseDataPtr data;
-    QString skip;
-    QString error;
-};
-
-KeptRelease keptRelease(const QString& release)
-{
-    static QHash<QString, KeptRelease> kept;
-    if (kept.contains(release))
-        return kept.value(release);
-    KeptRelease result;
-    QString missing;
-    const QString archive = worldgenTestData(release + QStringLiteral(".tar.gz"), &missing);
-    QTemporaryDir dir;
-    if (archive.isEmpty())
-        result.skip = QStringLiteral("worldgen test data not found: ") + missing;
-    else if (extractTarGz(archive, dir.path(), &result.error))
-        result.data = loadData(dir.path(), &result.error);
-    kept.insert(release, result);
-    return result;
-}
-
-// Declares `data` as the kept release, or skips or fails the test.
-#define KEPT_RELEASE_OR_SKIP(data, release)                                                                            \
-    const KeptRelease data##Kept = keptRelease(release);                                                               \
-    if (!data##Kept.skip.isEmpty())                                                                                    \
-        QSKIP(qPrintable(data##Kept.skip));                                                                            \
-    QVERIFY2(data##Kept.data, qPrintable(data##Kept.error));                                                           \
-    const ReleaseDataPtr data = data##Kept.data;
 
 } // namespace
 

@@ -105,6 +105,11 @@ void WorldgenReaderTest::tinyLayout()
 
     QCOMPARE(data->layout, QStringLiteral("1.19+"));
     QCOMPARE(data->overworldBiomes.size(), 3);
+    // A folder named relative to the working directory reads the same.
+    const worldgen::ReleaseDataPtr relative =
+        worldgen::loadData(QDir::current().relativeFilePath(dir.path()), &error);
+    QVERIFY2(relative, qPrintable(error));
+    QCOMPARE(relative->densityFunctions.keys().size(), data->densityFunctions.keys().size());
     const worldgen::BiomeParameters& plains = data->overworldBiomes.at(0);
     QCOMPARE(plains.biome, QStringLiteral("minecraft:plains"));
     QCOMPARE(plains.temperature.min, -0.45);

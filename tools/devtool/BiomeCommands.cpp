@@ -45,8 +45,8 @@ int runPicture(const DevArgs& args, const worldgen::Generator& g, QTextStream& o
     QList<qint64> at;
     QString png;
     if (!args.integer(QStringLiteral("--scale"), &scale) || scale < 1 || scale > 256 ||
-        !args.integers(QStringLiteral("--at"), 2, &at) || !args.integer(QStringLiteral("--size"), &size) ||
-        size < 1 || size > 4096 || !args.text(QStringLiteral("--png"), &png)) {
+        !args.integers(QStringLiteral("--at"), 2, &at) || !args.integer(QStringLiteral("--size"), &size) || size < 1 ||
+        size > 4096 || !args.text(QStringLiteral("--png"), &png)) {
         err << Usage;
         return 2;
     }

@@ -27,10 +27,12 @@ qint32 quantise(double value)
     return qint32(std::llround(std::min(std::max(value * Steps, -Limit), Limit)));
 }
 
-// How far v lies outside [min, max].
-qint64 outside(qint32 v, qint32 min, qint32 max)
+std::array<double, 6> asBox(const ClimatePoint& point)
 {
-    return v < min ? qint64(min) - v : (v > max ? qint64(v) - max : 0);
+    std::array<double, 6> box;
+    for (size_t k = 0; k < 6; ++k)
+        box[k] = point[k];
+    return box;
 }
 
 } // namespace
@@ -52,7 +54,7 @@ ClimateIndex::ClimateIndex(const QVector<BiomeParameters>& list)
             e.min[size_t(k)] = quantise(ranges[k]->min);
             e.max[size_t(k)] = quantise(ranges[k]->max);
         }
-        const qint64 offset = quantise(p.offset);
+        const double offset = quantise(p.offset);
         e.offsetSquared = offset * offset;
         e.biome = biomeIdOf(p.biome);
         m_entries.push_back(e);
@@ -73,20 +75,21 @@ int ClimateIndex::build(int begin, int end)
     Node node;
     node.begin = begin;
     node.end = end;
-    node.min.fill(std::numeric_limits<qint32>::max());
-    node.max.fill(std::numeric_limits<qint32>::min());
-    node.offsetSquared = std::numeric_limits<qint64>::max();
+    constexpr double Huge = std::numeric_limits<double>::infinity();
+    node.min.fill(Huge);
+    node.max.fill(-Huge);
+    node.offsetSquared = Huge;
     node.firstEntry = std::numeric_limits<int>::max();
     Box lowCentre;
     Box highCentre;
-    lowCentre.fill(std::numeric_limits<qint32>::max());
-    highCentre.fill(std::numeric_limits<qint32>::min());
+    lowCentre.fill(Huge);
+    highCentre.fill(-Huge);
     for (int i = begin; i < end; ++i) {
         const Entry& e = m_entries[size_t(m_order[size_t(i)])];
         for (size_t k = 0; k < 6; ++k) {
             node.min[k] = std::min(node.min[k], e.min[k]);
             node.max[k] = std::max(node.max[k], e.max[k]);
-            const qint32 centre = qint32((qint64(e.min[k]) + e.max[k]) / 2);
+            const double centre = e.min[k] + e.max[k];
             lowCentre[k] = std::min(lowCentre[k], centre);
             highCentre[k] = std::max(highCentre[k], centre);
         }
@@ -96,12 +99,12 @@ int ClimateIndex::build(int begin, int end)
     if (end - begin > LeafSize) {
         size_t axis = 0;
         for (size_t k = 1; k < 6; ++k) {
-            if (qint64(highCentre[k]) - lowCentre[k] > qint64(highCentre[axis]) - lowCentre[axis])
+            if (highCentre[k] - lowCentre[k] > highCentre[axis] - lowCentre[axis])
                 axis = k;
         }
         const auto centre = [this, axis](int entry) {
             const Entry& e = m_entries[size_t(entry)];
-            return qint64(e.min[axis]) + e.max[axis];
+            return e.min[axis] + e.max[axis];
         };
         const int middle = begin + (end - begin) / 2;
         std::nth_element(m_order.begin() + begin, m_order.begin() + middle, m_order.begin() + end,
@@ -113,33 +116,30 @@ int ClimateIndex::build(int begin, int end)
     return index;
 }
 
-qint64 ClimateIndex::distance(const ClimatePoint& point, int entry) const
+// The squared distance of `point` to a box, plus the offset term; for a
+// node's box no entry below it is nearer.
+double ClimateIndex::distance(const Box& point, const Box& min, const Box& max, double offsetSquared)
 {
-    const Entry& e = m_entries[size_t(entry)];
-    qint64 sum = e.offsetSquared;
+    double sum = offsetSquared;
     for (size_t k = 0; k < 6; ++k) {
-        const qint64 d = outside(point[k], e.min[k], e.max[k]);
+        const double d = std::max(min[k] - point[k], 0.0) + std::max(point[k] - max[k], 0.0);
         sum += d * d;
     }
     return sum;
 }
 
-// No entry below `node` is nearer than this.
-qint64 ClimateIndex::lowerBound(const ClimatePoint& point, const Node& node) const
+double ClimateIndex::distance(const Box& point, int entry) const
 {
-    qint64 sum = node.offsetSquared;
-    for (size_t k = 0; k < 6; ++k) {
-        const qint64 d = outside(point[k], node.min[k], node.max[k]);
-        sum += d * d;
-    }
-    return sum;
+    const Entry& e = m_entries[size_t(entry)];
+    return distance(point, e.min, e.max, e.offsetSquared);
 }
 
 int ClimateIndex::nearestByScan(const ClimatePoint& point) const
 {
-    Best best{std::numeric_limits<qint64>::max(), -1};
+    const Box p = asBox(point);
+    Best best{std::numeric_limits<double>::infinity(), -1};
     for (int i = 0; i < size(); ++i) {
-        const qint64 d = distance(point, i);
+        const double d = distance(p, i);
         if (d < best.distance)
             best = {d, i};
     }
@@ -150,39 +150,43 @@ int ClimateIndex::nearest(const ClimatePoint& point, int hint) const
 {
     if (m_nodes.empty())
         return -1;
-    Best best{std::numeric_limits<qint64>::max(), std::numeric_limits<int>::max()};
+    const Box p = asBox(point);
+    Best best{std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()};
     if (hint >= 0 && hint < size())
-        best = {distance(point, hint), hint};
-    search(point, 0, &best);
+        best = {distance(p, hint), hint};
+    search(p, 0, &best);
     return best.entry;
 }
 
 // Visits the nearer child first; skips a box that cannot hold an entry nearer
 // than the best so far, or as near and earlier in the list.
-void ClimateIndex::search(const ClimatePoint& point, int index, Best* best) const
+void ClimateIndex::search(const Box& point, int index, Best* best) const
 {
     const Node& node = m_nodes[size_t(index)];
     if (node.left < 0) {
         for (int i = node.begin; i < node.end; ++i) {
             const int entry = m_order[size_t(i)];
-            const qint64 d = distance(point, entry);
+            const double d = distance(point, entry);
             if (best->beatenBy(d, entry))
                 *best = {d, entry};
         }
         return;
     }
-    int first = node.left;
-    int second = node.right;
-    qint64 firstBound = lowerBound(point, m_nodes[size_t(first)]);
-    qint64 secondBound = lowerBound(point, m_nodes[size_t(second)]);
+    const Node* first = &m_nodes[size_t(node.left)];
+    const Node* second = &m_nodes[size_t(node.right)];
+    double firstBound = distance(point, first->min, first->max, first->offsetSquared);
+    double secondBound = distance(point, second->min, second->max, second->offsetSquared);
+    int firstIndex = node.left;
+    int secondIndex = node.right;
     if (secondBound < firstBound) {
         std::swap(first, second);
         std::swap(firstBound, secondBound);
+        std::swap(firstIndex, secondIndex);
     }
-    if (best->beatenBy(firstBound, m_nodes[size_t(first)].firstEntry))
-        search(point, first, best);
-    if (best->beatenBy(secondBound, m_nodes[size_t(second)].firstEntry))
-        search(point, second, best);
+    if (best->beatenBy(firstBound, first->firstEntry))
+        search(point, firstIndex, best);
+    if (best->beatenBy(secondBound, second->firstEntry))
+        search(point, secondIndex, best);
 }
 
 } // namespace worldgen

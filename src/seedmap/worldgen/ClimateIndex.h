@@ -40,13 +40,16 @@ public:
     int nearest(const ClimatePoint& point, int hint = -1) const;
 
 private:
-    using Box = std::array<qint32, 6>;
+    // Whole numbers held as doubles: below 2^25 each, their squares and sums
+    // stay exact (below 2^53), and the compiler turns the distance into
+    // branch-free vector code.
+    using Box = std::array<double, 6>;
 
     struct Entry
     {
         Box min{};
         Box max{};
-        qint64 offsetSquared = 0;
+        double offsetSquared = 0;
         int biome = 0;
     };
 
@@ -56,7 +59,7 @@ private:
     {
         Box min{};
         Box max{};
-        qint64 offsetSquared = 0; // the least of its entries'
+        double offsetSquared = 0; // the least of its entries'
         int firstEntry = 0;       // the lowest list index below it
         int left = -1;
         int right = -1;
@@ -66,15 +69,15 @@ private:
 
     struct Best
     {
-        qint64 distance;
+        double distance;
         int entry;
-        bool beatenBy(qint64 d, int e) const { return d < distance || (d == distance && e < entry); }
+        bool beatenBy(double d, int e) const { return d < distance || (d == distance && e < entry); }
     };
 
     int build(int begin, int end);
-    qint64 distance(const ClimatePoint& point, int entry) const;
-    qint64 lowerBound(const ClimatePoint& point, const Node& node) const;
-    void search(const ClimatePoint& point, int node, Best* best) const;
+    static double distance(const Box& point, const Box& min, const Box& max, double offsetSquared);
+    double distance(const Box& point, int entry) const;
+    void search(const Box& point, int node, Best* best) const;
 
     std::vector<Entry> m_entries; // list order
     std::vector<int> m_order;     // entry numbers in tree order

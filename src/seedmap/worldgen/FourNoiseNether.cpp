@@ -54,11 +54,10 @@ ClimateSample FourNoiseNether::climate(int qx, int qz) const
 const ClimateIndex& FourNoiseNether::points()
 {
     // Altitude and weirdness are 0 at all five.
-    static const ClimateIndex index({point("minecraft:nether_wastes", 0.0, 0.0, 0.0),
-                                     point("minecraft:soul_sand_valley", 0.0, -0.5, 0.0),
-                                     point("minecraft:crimson_forest", 0.4, 0.0, 0.0),
-                                     point("minecraft:warped_forest", 0.0, 0.5, 0.375),
-                                     point("minecraft:basalt_deltas", -0.5, 0.0, 0.175)});
+    static const ClimateIndex index(
+        {point("minecraft:nether_wastes", 0.0, 0.0, 0.0), point("minecraft:soul_sand_valley", 0.0, -0.5, 0.0),
+         point("minecraft:crimson_forest", 0.4, 0.0, 0.0), point("minecraft:warped_forest", 0.0, 0.5, 0.375),
+         point("minecraft:basalt_deltas", -0.5, 0.0, 0.175)});
     return index;
 }
 

@@ -18,15 +18,17 @@ double lerp(double t, double a, double b)
     return a + t * (b - a);
 }
 
-// The twelve cube-edge gradients (four repeated) picked by the low four bits.
-double grad(int hash, double x, double y, double z)
-{
-    const int h = hash & 15;
-    const double u = h < 8 ? x : y;
-    const double v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
-}
+// The twelve cube-edge gradients (four repeated) picked by the low four bits,
+// as a table: a dot product with 0 and ±1 is exact, and cheaper than branches.
+constexpr double Gradients[16][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
+                                     {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
+                                     {1, 1, 0},  {0, -1, 1},  {-1, 1, 0}, {0, -1, -1}};
 
+inline double grad(int hash, double x, double y, double z)
+{
+    const double* g = Gradients[hash & 15];
+    return g[0] * x + g[1] * y + g[2] * z;
+}
 } // namespace
 
 ImprovedNoise::ImprovedNoise(Xoroshiro& random)

@@ -456,8 +456,10 @@ bool Reader::compileRouters()
     return true;
 }
 
-ReleaseDataPtr loadData(const QString& folder, QString* error)
+ReleaseDataPtr loadData(const QString& given, QString* error)
 {
+    // Absolute, so that files found below it are named relative to it.
+    const QString folder = QFileInfo(given).absoluteFilePath();
     QString reason;
     const DataLayout* layout = layoutOf(folder);
     if (!layout) {

@@ -97,8 +97,8 @@ struct Pos
 // for a dimension. A value; two threads never share one.
 struct Generator
 {
-    int mc = 0;        // rules id (rulesFor already applied)
-    quint32 flags = 0; // always 0 here
+    int mc = 0;          // rules id (rulesFor already applied)
+    quint32 flags = 0;   // always 0 here
     int dim = Overworld; // −1, 0 or 1 (applySeed maps every other code to 1)
     quint64 seed = 0;
     // The release's tables for ids from FirstDataRules on; null before, or
