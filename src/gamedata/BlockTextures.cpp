@@ -1,11 +1,8 @@
 #include "gamedata/BlockTextures.h"
 
-#include "app/Config.h"
 #include "gamedata/BoundedImage.h"
 #include "gamedata/DataFolder.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -40,7 +37,7 @@ QStringList dataFolders()
     const QStringList& chosen = caches().dataFolders;
     if (!chosen.isEmpty())
         return chosen;
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/data"), gameDataDir()};
+    return programDataFolders();
 }
 
 QByteArray readPackFile(const QString& path)

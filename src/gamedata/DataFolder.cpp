@@ -26,6 +26,11 @@ QString dataFilePath(const QString& name)
     return dataFilePath(name, {QCoreApplication::applicationDirPath(), gameDataDir(), QDir::currentPath()});
 }
 
+QStringList programDataFolders()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/data"), gameDataDir()};
+}
+
 bool isSafeDataName(const QString& name)
 {
     static const QRegularExpression allowed(QStringLiteral("^[a-z0-9_./-]+$"));

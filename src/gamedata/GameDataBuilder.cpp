@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kFormat = 1;
 constexpr qint64 kEntryLimit = qint64(8) << 20;
-constexpr qint64 kTemplateLimit = qint64(32) << 20;
 constexpr qint64 kAssetIndexLimit = qint64(64) << 20;
 
 const char kMarker[] = "gamedata.json";
@@ -57,7 +56,7 @@ bool gunzipBounded(const QByteArray& bytes, QByteArray* out)
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    GzipReader reader(&source, kTemplateLimit, QStringLiteral("template"));
+    GzipReader reader(&source, kMaxTemplateBytes, QStringLiteral("template"));
     out->clear();
     char chunk[65536];
     for (;;) {

@@ -163,6 +163,11 @@ QString structureSceneTitle(int type, bool underground)
                                          underground ? QStringLiteral("地下剖面") : QStringLiteral("地表结构"));
 }
 
+QString structureTemplateTitle(int type)
+{
+    return QStringLiteral("%1 · 官方结构（真实方块）").arg(SeedMap::structureName(type));
+}
+
 QString structureWikiUrl(int type)
 {
     QString page = QStringLiteral("Chest_loot");

@@ -9,6 +9,8 @@
 
 // "<structure name> · 地下剖面" or "… · 地表结构".
 QString structureSceneTitle(int type, bool underground);
+// "<structure name> · 官方结构（真实方块）", the caption of a scene read from a template.
+QString structureTemplateTitle(int type);
 // The wiki page of the type ("Chest_loot" for types without one of their own).
 QString structureWikiUrl(int type);
 // (items, note) rows; one fallback row for a type without its own.

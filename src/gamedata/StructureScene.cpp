@@ -2,6 +2,7 @@
 
 #include "gamedata/OreGrid.h"
 #include "gamedata/StructureNotes.h"
+#include "gamedata/StructureTemplates.h"
 
 namespace {
 
@@ -22,6 +23,23 @@ void fillUnderground(VoxelScene& scene, quint64 seed, int dimension, int x, int 
     scene.blocks = gridToBlocks(grid);
 }
 
+// The structure's template when its file yields blocks; true when it did.
+bool fillFromTemplate(VoxelScene& scene, int type, quint64 seed, int dimension, int x, int z, int baseY)
+{
+    const VoxelScene found = loadStructureTemplate(structureTemplatePath(type), seed, dimension, x, z, baseY);
+    if (found.blocks.isEmpty())
+        return false;
+    scene.blocks = found.blocks;
+    scene.sizeX = found.sizeX;
+    scene.sizeY = found.sizeY;
+    scene.sizeZ = found.sizeZ;
+    scene.originX = found.originX;
+    scene.originY = found.originY;
+    scene.originZ = found.originZ;
+    scene.title = structureTemplateTitle(type);
+    return true;
+}
+
 } // namespace
 
 VoxelScene buildStructureScene(int type, quint64 seed, int dimension, int x, int z, int baseY, bool underground)
@@ -34,5 +52,7 @@ VoxelScene buildStructureScene(int type, quint64 seed, int dimension, int x, int
     scene.baseY = baseY;
     if (underground)
         fillUnderground(scene, seed, dimension, x, z);
+    else
+        fillFromTemplate(scene, type, seed, dimension, x, z, baseY);
     return scene;
 }

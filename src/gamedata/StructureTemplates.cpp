@@ -1,8 +1,19 @@
 #include "gamedata/StructureTemplates.h"
 
+#include "gamedata/DataFolder.h"
+#include "gamedata/NbtReader.h"
+
+#include <QFile>
 #include <QMap>
+#include <QVariantList>
+#include <QVariantMap>
 
 namespace {
+
+// Bounds on what a template file may ask for; a larger one is shown as a built model instead.
+constexpr int kMaxSide = 512;
+constexpr qint64 kMaxCells = 16777216;
+constexpr int kMaxBlockEntries = 1000000;
 
 const QMap<int, QString>& templatePaths()
 {
@@ -38,4 +49,66 @@ QString structureTemplatePath(int type)
 QList<int> structureTemplateTypes()
 {
     return templatePaths().keys();
+}
+
+VoxelScene parseStructureTemplate(const QByteArray& document, int x, int z, int baseY)
+{
+    VoxelScene scene;
+    const QVariantMap root = readNbt(document).toMap();
+    const QVariantList size = root.value(QStringLiteral("size")).toList();
+    if (size.size() < 3)
+        return scene;
+    const int sx = size.at(0).toInt();
+    const int sy = size.at(1).toInt();
+    const int sz = size.at(2).toInt();
+    if (sx <= 0 || sy <= 0 || sz <= 0 || sx > kMaxSide || sy > kMaxSide || sz > kMaxSide ||
+        qint64(sx) * sy * sz > kMaxCells)
+        return scene;
+    const QVariantList palette = root.value(QStringLiteral("palette")).toList();
+    const QVariantList blocks = root.value(QStringLiteral("blocks")).toList();
+    if (blocks.size() > kMaxBlockEntries)
+        return scene;
+    scene.blocks.reserve(blocks.size());
+    for (const QVariant& entry : blocks) {
+        const QVariantMap block = entry.toMap();
+        const QVariantList pos = block.value(QStringLiteral("pos")).toList();
+        const qlonglong state = block.value(QStringLiteral("state")).toLongLong();
+        if (pos.size() < 3 || state < 0 || state >= palette.size())
+            continue;
+        const QString id = palette.at(int(state)).toMap().value(QStringLiteral("Name")).toString();
+        if (id.isEmpty())
+            continue;
+        VoxelBlock voxel;
+        voxel.x = pos.at(0).toInt();
+        voxel.y = pos.at(1).toInt();
+        voxel.z = pos.at(2).toInt();
+        voxel.id = id;
+        scene.blocks.append(voxel);
+    }
+    if (scene.blocks.isEmpty())
+        return scene;
+    scene.sizeX = sx;
+    scene.sizeY = sy;
+    scene.sizeZ = sz;
+    scene.originX = x - sx / 2;
+    scene.originY = baseY - sy / 2;
+    scene.originZ = z - sz / 2;
+    return scene;
+}
+
+VoxelScene loadStructureTemplate(const QString& relativePath, quint64 seed, int dimension, int x, int z, int baseY)
+{
+    Q_UNUSED(seed)
+    Q_UNUSED(dimension)
+    if (!isSafeDataName(relativePath))
+        return VoxelScene();
+    for (const QString& folder : programDataFolders()) {
+        QFile file(folder + QLatin1Char('/') + structureTemplateFolder() + QLatin1Char('/') + relativePath);
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTemplateBytes)
+            return VoxelScene();
+        return parseStructureTemplate(file.readAll(), x, z, baseY);
+    }
+    return VoxelScene();
 }

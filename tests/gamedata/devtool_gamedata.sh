@@ -27,6 +27,10 @@ voxel=$("$tool" voxel --seed 114514 --dim 0 --at 0 0) || fail "voxel"
 voxel=$("$tool" voxel --seed 114514 --dim 1 --at 10 20) || fail "voxel in the end"
 [ "$voxel" = "$(printf '32×80×32, 0 blocks\norigin (-6, -64, 4)')" ] || fail "voxel in the end printed: $voxel"
 "$tool" voxel --seed 1 --dim 0 --at 40000000 0 > /dev/null 2>&1 && fail "voxel took a centre beyond the border"
+surface=$(XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" "$tool" voxel --surface --type 4 --at 100 -50) \
+    || fail "voxel --surface"
+[ "$surface" = "no template" ] || fail "voxel --surface without game data printed: $surface"
+"$tool" voxel --surface --at 100 -50 > /dev/null 2>&1 && fail "voxel --surface ran without --type"
 # Without game data every tile is generated: the 186 rows' tops and sides.
 atlas=$(XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" "$tool" atlas --png "$work/atlas.png") || fail "atlas"
 [ "$atlas" = "wrote $work/atlas.png (372 tiles)" ] || fail "atlas printed: $atlas"

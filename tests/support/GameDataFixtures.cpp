@@ -1,6 +1,7 @@
 #include "GameDataFixtures.h"
 
 #include "ArchiveBuilder.h"
+#include "NbtWriter.h"
 #include "SkinFixtures.h"
 
 #include <QBuffer>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtEndian>
 
 namespace {
 
@@ -53,64 +53,6 @@ QByteArray json(const char* text)
 {
     return QByteArray(text);
 }
-
-// A tiny big-endian NBT writer, enough for a structure template.
-class Nbt
-{
-public:
-    Nbt& named(char type, const QByteArray& name)
-    {
-        m_out.append(type);
-        u16(quint16(name.size()));
-        m_out.append(name);
-        return *this;
-    }
-    Nbt& u16(quint16 v)
-    {
-        char raw[2];
-        qToBigEndian(v, raw);
-        m_out.append(raw, 2);
-        return *this;
-    }
-    Nbt& i32(qint32 v)
-    {
-        char raw[4];
-        qToBigEndian(v, raw);
-        m_out.append(raw, 4);
-        return *this;
-    }
-    Nbt& intTag(const QByteArray& name, qint32 v) { return named(3, name).i32(v); }
-    Nbt& stringTag(const QByteArray& name, const QByteArray& v)
-    {
-        named(8, name).u16(quint16(v.size()));
-        m_out.append(v);
-        return *this;
-    }
-    Nbt& intList(const QByteArray& name, const QVector<qint32>& values)
-    {
-        named(9, name);
-        m_out.append(char(3));
-        i32(values.size());
-        for (qint32 v : values)
-            i32(v);
-        return *this;
-    }
-    Nbt& compoundList(const QByteArray& name, int count)
-    {
-        named(9, name);
-        m_out.append(char(10));
-        return i32(count);
-    }
-    Nbt& end()
-    {
-        m_out.append(char(0));
-        return *this;
-    }
-    QByteArray bytes() const { return m_out; }
-
-private:
-    QByteArray m_out;
-};
 
 QString recipeFolder(JarLayout layout)
 {
@@ -346,7 +288,7 @@ bool writeGameDataFolder(const QString& dir, const AssetPackEntries& entries, co
 QByteArray iglooTemplate()
 {
     // 5 × 3 × 7 with a snow floor: 35 blocks of palette entry 0.
-    Nbt nbt;
+    NbtWriter nbt;
     nbt.named(10, "").intList("size", {5, 3, 7}).compoundList("palette", 2);
     nbt.stringTag("Name", "minecraft:snow_block").end();
     nbt.stringTag("Name", "minecraft:air").end();
