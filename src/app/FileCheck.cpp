@@ -4,11 +4,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 void ensureDir(const QString& path)
 {
     if (!path.isEmpty())
         QDir().mkpath(path);
+}
+
+bool replaceFileContents(const QString& path, const QByteArray& data, QString* error)
+{
+    // QSaveFile would resolve a link and write its target: take the link away first.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        if (error)
+            *error = QStringLiteral("无法移除链接 %1").arg(path);
+        return false;
+    }
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入 %1：%2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 QString fileHashHex(const QString& path, QCryptographicHash::Algorithm algorithm)

@@ -7,6 +7,11 @@
 // Failures are not reported: callers find out when they use the folder.
 void ensureDir(const QString& path);
 
+// Writes data to path whole through a temporary file renamed into place. A
+// symbolic link found at path is removed first, so the link itself is replaced
+// and whatever it points at is never written. False with a reason otherwise.
+bool replaceFileContents(const QString& path, const QByteArray& data, QString* error);
+
 // Digest of a file's content, streamed, as lower-case hex digits; empty when
 // the file cannot be opened or read.
 QString fileHashHex(const QString& path, QCryptographicHash::Algorithm algorithm);

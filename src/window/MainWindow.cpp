@@ -54,6 +54,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -319,6 +320,7 @@ void MainWindow::ensureMorePage()
     m_morePage = new MorePage(nullptr);
     m_settingsPage = m_morePage->settings;
     connect(m_settingsPage, &SettingsPage::settingsChanged, this, &MainWindow::applySettings);
+    connectDeveloperButtons();
     m_pageHosts.at(MoreIndex)->setPage(m_morePage);
 }
 
@@ -678,6 +680,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         m_dropHint->setGeometry(m, m, width() - 2 * m, height() - 2 * m);
         m_dropHint->raise();
     }
+    if (m_shownOnce && qEnvironmentVariableIsSet("DOSK_DUMP_HITS"))
+        QTimer::singleShot(900, this, &MainWindow::dumpHitMap);
     if (m_tourLabel && m_tourLabel->isVisible()) {
         m_tourLabel->adjustSize();
         m_tourLabel->move((width() - m_tourLabel->width()) / 2, height() - m_tourLabel->height() - 28);
@@ -747,6 +751,18 @@ void MainWindow::runFirstShowHooks()
     const QString tool = qEnvironmentVariable("DOSK_OPEN_DIALOG");
     if (!tool.isEmpty())
         QTimer::singleShot(900, this, [this, tool] { openTool(tool); });
+    if (qEnvironmentVariableIsSet("DOSK_TOAST"))
+        showDemoToasts();
+    if (qEnvironmentVariableIsSet("DOSK_FAKE_DL"))
+        startFakeDownload();
+    if (qEnvironmentVariableIsSet("DOSK_DUMP_HITS")) {
+        QTimer::singleShot(800, this, [this] {
+            dumpHitMap();
+            auto* repeat = new QTimer(this);
+            connect(repeat, &QTimer::timeout, this, &MainWindow::dumpHitMap);
+            repeat->start(1200);
+        });
+    }
 }
 
 // ---- tool dialogs by name ----
@@ -895,10 +911,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The safety net: should something (a modal dialog's loop) keep the program alive after the
     // close, quit the loop after 2.5 s and end the process 1.2 s later. Every setting is saved
     // when it changes, so nothing is lost.
-    QTimer::singleShot(2500, qApp, [] {
-        QApplication::quit();
-        QTimer::singleShot(1200, qApp, [] { std::_Exit(0); });
-    });
+    if (m_closeSafetyNet) {
+        QTimer::singleShot(2500, qApp, [] {
+            QApplication::quit();
+            QTimer::singleShot(1200, qApp, [] { std::_Exit(0); });
+        });
+    }
     if (!m_closing && Config::instance().animations) {
         m_closing = true;
         event->ignore();

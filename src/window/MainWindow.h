@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class CrashAnalysis;
 class DownloadPage;
 class FilesPage;
@@ -21,8 +23,10 @@ class PageSwap;
 class QFrame;
 class QLabel;
 class QStackedWidget;
+class QTemporaryDir;
 class QTimer;
 class QVBoxLayout;
+class ScreenRecorder;
 class TitleBar;
 class VersionsPage;
 
@@ -51,6 +55,44 @@ public:
     // A tool of the known list whose subsystem is not in this build, and an unknown name, open
     // nothing and say so on standard error.
     void openTool(const QString& name);
+
+    // ---- developer toolkit ----
+
+    // The waits of the developer tools; tests shorten them, the program runs these values.
+    struct DeveloperTimings
+    {
+        int exportPageMs = 4200;         // each page before its picture
+        int exportInstalledMs = 400;     // the mods page's installed view
+        int exportBottomMs = 600;        // the settings scrolled to the bottom
+        int exportMoreMs = 2200;         // each entry of the more page
+        int encoderProbeMs = 4000;       // ffmpeg's "-encoders"
+        int recorderStartMs = 3000;      // ffmpeg's start
+        double demoScale = 1.0;          // every time of the LAN demo
+        quint16 fakeDownloadPort = 8899; // the local server of DOSK_FAKE_DL
+    };
+    void setDeveloperTimings(const DeveloperTimings& timings);
+    // The quit 2.5 s after a close and the forced end 1.2 s later; tests that keep
+    // running after a close switch it off.
+    void setCloseSafetyNet(bool on) { m_closeSafetyNet = on; }
+
+    // The folder name beside config.json, created with its parents.
+    static QString debugOutputDir(const QString& name);
+    // The caption at the bottom of the window until the next one; logged with the
+    // tour clock's time while that runs, and kept off the picture under DOSK_SHOT_CLEAN.
+    void showCaption(const QString& text);
+    // A picture of the window into "screenshots"; the caption names the file or the failure.
+    void takeScreenshot();
+    // Every page into a new "pages_…" folder of "screenshots", then back to the page shown before.
+    void exportPagesToScreenshots();
+    // The eleven page pictures into folder, keeping the event loop turning while it
+    // waits; returns how many could not be written.
+    int exportAllPages(const QString& folder);
+    // Records the window's area of the screen for seconds with ffmpeg into "recordings".
+    void recordScreen(int seconds);
+    // The timed walk through the pages that opens a room and closes the window at the end.
+    void startLanDemo();
+    // Writes the widget map "dosk_hits.txt" into the temporary folder.
+    void dumpHitMap();
 
     double shadowGrow() const { return m_shadowGrow; }
     // Clamped to 0..1; repaints only the four margin bands.
@@ -92,6 +134,9 @@ private:
     void placeEdgeHandles();
     void updateWindowState();
     void runFirstShowHooks();
+    void showDemoToasts();
+    void startFakeDownload();
+    void connectDeveloperButtons();
 
     void showDropHint(const QString& text);
     void importDropped(const QStringList& paths);
@@ -134,4 +179,8 @@ private:
     bool m_modsDirty = false;
     QTimer* m_refreshTimer = nullptr;
     bool m_maximized = false;
+    bool m_closeSafetyNet = true;
+    DeveloperTimings m_devTimings;
+    ScreenRecorder* m_recorder = nullptr;
+    std::unique_ptr<QTemporaryDir> m_fakeDownloadFolder;
 };

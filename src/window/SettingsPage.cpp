@@ -621,7 +621,8 @@ QWidget* SettingsPage::buildDeveloperCard()
         m_developerToolButtons.append(button);
         line->addWidget(button);
     }
-    setDeveloperToolsEnabled(false);
+    for (VokButton* button : qAsConst(m_developerToolButtons))
+        setDeveloperToolEnabled(button->objectName(), false);
     auto* openData = new VokButton(QStringLiteral("打开数据目录"), VokButton::Ghost, nullptr);
     openData->setObjectName(QStringLiteral("openDataDir"));
     openData->setFixedHeight(32);
@@ -634,9 +635,11 @@ QWidget* SettingsPage::buildDeveloperCard()
     return card;
 }
 
-void SettingsPage::setDeveloperToolsEnabled(bool enabled)
+void SettingsPage::setDeveloperToolEnabled(const QString& name, bool enabled)
 {
-    for (VokButton* button : m_developerToolButtons) {
+    for (VokButton* button : qAsConst(m_developerToolButtons)) {
+        if (button->objectName() != name)
+            continue;
         button->setEnabled(enabled);
         button->setToolTip(enabled ? QString() : notInThisBuild);
     }

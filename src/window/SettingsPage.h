@@ -40,8 +40,9 @@ public:
     void loadValues();
     // Starts the Java detection off the GUI thread ("重新检测").
     void detectJava();
-    // Enables the developer buttons that need the main window's toolkit.
-    void setDeveloperToolsEnabled(bool enabled);
+    // Enables one developer button that needs the main window's toolkit, by its
+    // object name ("debugShot", "debugShotAll", "debugRecord", "debugTour").
+    void setDeveloperToolEnabled(const QString& name, bool enabled);
 
     // Delay of the debounced save (350 ms; tests shorten it).
     void setSaveDelay(int ms);

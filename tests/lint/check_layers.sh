@@ -52,6 +52,12 @@ while IFS= read -r -d '' cm; do
         header="$dir/${f%.cpp}.h"
         engine_headers+="${header#$src/} "
     done
+    # A PLATFORM base's header is an engine header too: its pair joins the logic library.
+    platform=$(awk '/^[[:space:]]*PLATFORM[[:space:]]*$/{on=1;next} /^[[:space:]]*(LOGIC|WIDGETS|LOGIC_LIBS|WIDGET_LIBS)[[:space:]]*$/{on=0} /^\)/{on=0} on{print $1}' "$cm")
+    for base in $platform; do
+        header="$dir/$base.h"
+        engine_headers+="${header#$src/} "
+    done
 done < <(find "$src" -name CMakeLists.txt -print0)
 
 widget_include='^#include [<"](QtWidgets/|QWidget|QApplication|QDialog|QLabel|QPushButton|QMainWindow|QMessageBox|kit/|window/)'

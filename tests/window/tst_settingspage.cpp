@@ -430,7 +430,8 @@ private slots:
         // The toolkit buttons wait for the main window; opening the data folder works on its own.
         QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("debugShot"))->isEnabled());
         QVERIFY(page->findChild<QPushButton*>(QStringLiteral("openDataDir"))->isEnabled());
-        page->setDeveloperToolsEnabled(true);
+        page->setDeveloperToolEnabled(QStringLiteral("debugShot"), true);
+        QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("debugTour"))->isEnabled());
         QSignalSpy shot(page.get(), &SettingsPage::debugShot);
         page->findChild<QPushButton*>(QStringLiteral("debugShot"))->click();
         QCOMPARE(shot.count(), 1);

@@ -1,4 +1,4 @@
-// The main window with each of its seven pages, and a narrow window with the left rail.
+// The main window with each of its seven pages, a tour's caption, and a narrow window with the left rail.
 
 #include "PageView.h"
 
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 
@@ -32,6 +33,17 @@ QWidget* toolDialogOf(const MainWindow& window)
 }
 
 const QSize kWindowSize(1200, 780);
+
+// A tour's caption at the bottom of the home page; hidden again for the pictures after it.
+bool shootCaption(MainWindow& window, const QDir& out)
+{
+    window.resize(kWindowSize);
+    window.showCaption(QStringLiteral("① 启动页 · 版本 / 账号 / 运行环境"));
+    const bool ok = pageview::shoot(&window, kWindowSize, out, QStringLiteral("window_caption.png"));
+    if (auto* caption = window.findChild<QLabel*>(QStringLiteral("tour")))
+        caption->hide();
+    return ok;
+}
 
 // The hint of a drag holding two mods and a shader pack, as the window shows it before the drop.
 bool shootDropHint(MainWindow& window, const QDir& out)
@@ -86,6 +98,7 @@ bool renderWindowSet(const QDir& out)
         ok = pageview::shoot(&window, kWindowSize, out, QStringLiteral("window_page%1.png").arg(i)) && ok;
     }
     window.switchPage(MainWindow::HomeIndex);
+    ok = shootCaption(window, out) && ok;
     ok = shootDropHint(window, out) && ok;
     ok = shootImportTool(window, out) && ok;
     ok = pageview::shoot(&window, QSize(930, 700), out, QStringLiteral("window_narrow.png")) && ok;
