@@ -36,29 +36,50 @@ void appendU32(QByteArray* out, quint32 value)
 
 } // namespace
 
-bool readAssetPackIndex(const QByteArray& bytes, QStringList* names, QHash<QString, PackEntry>* index)
+bool readAssetPackHeader(const QByteArray& bytes, quint32* version, quint32* count)
 {
-    const quint64 length = quint64(bytes.size());
-    if (length < kHeaderSize || !bytes.startsWith(QByteArray::fromRawData(kMagic, kMagicSize)))
+    if (bytes.size() < kHeaderSize || !bytes.startsWith(QByteArray::fromRawData(kMagic, kMagicSize)))
         return false;
     const uchar* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const quint32 count = qFromLittleEndian<quint32>(data + 12);
+    *version = qFromLittleEndian<quint32>(data + 8);
+    *count = qFromLittleEndian<quint32>(data + 12);
+    return true;
+}
+
+void walkAssetPackIndex(const QByteArray& bytes, quint32 count, const PackIndexVisitor& visit)
+{
+    const quint64 length = quint64(bytes.size());
+    const uchar* data = reinterpret_cast<const uchar*>(bytes.constData());
     quint64 p = kHeaderSize;
     for (quint32 i = 0; i < count; ++i) {
         if (p + 2 > length)
-            break;
+            return;
         const quint16 nameLength = qFromLittleEndian<quint16>(data + p);
         if (p + 2 + nameLength + 8 > length)
-            break;
-        const QString name = QString::fromUtf8(bytes.constData() + p + 2, nameLength);
-        const PackEntry entry{qFromLittleEndian<quint32>(data + p + 2 + nameLength),
-                              qFromLittleEndian<quint32>(data + p + 2 + nameLength + 4)};
-        p += 2 + nameLength + 8;
-        if (quint64(entry.offset) + entry.size > length)
-            continue;
-        names->append(name);
-        index->insert(name, entry);
+            return;
+        const quint64 fields = p + 2 + nameLength;
+        const QByteArray name = QByteArray::fromRawData(bytes.constData() + p + 2, nameLength);
+        if (!visit(name, qFromLittleEndian<quint32>(data + fields), qFromLittleEndian<quint32>(data + fields + 4)))
+            return;
+        p = fields + 8;
     }
+}
+
+bool readAssetPackIndex(const QByteArray& bytes, QStringList* names, QHash<QString, PackEntry>* index)
+{
+    quint32 version = 0;
+    quint32 count = 0;
+    if (!readAssetPackHeader(bytes, &version, &count))
+        return false;
+    const quint64 length = quint64(bytes.size());
+    walkAssetPackIndex(bytes, count, [&](const QByteArray& name, quint32 offset, quint32 size) {
+        if (quint64(offset) + size <= length) {
+            const QString text = QString::fromUtf8(name);
+            names->append(text);
+            index->insert(text, PackEntry{offset, size});
+        }
+        return true;
+    });
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // The texture pack container ("VTEXPACK"): a 16-byte header (magic, version,
 // count), `count` index entries (u16 name length, UTF-8 name, u32 offset,
 // u32 size; all little-endian) and the entries' bytes.
@@ -17,6 +19,17 @@ struct PackEntry
     quint32 offset = 0;
     quint32 size = 0;
 };
+
+// The header of a container held in memory: false when it is shorter than the
+// header or its magic is not "VTEXPACK".
+bool readAssetPackHeader(const QByteArray& bytes, quint32* version, quint32* count);
+
+// Walks the first `count` index entries of a container whose header was read,
+// handing each complete entry (name bytes as stored, offset, size) to `visit`,
+// which returns false to stop. The walk itself stops where the index is cut
+// short; whether an entry's data lies inside the file is the visitor's call.
+using PackIndexVisitor = std::function<bool(const QByteArray& name, quint32 offset, quint32 size)>;
+void walkAssetPackIndex(const QByteArray& bytes, quint32 count, const PackIndexVisitor& visit);
 
 // Reads the index of a container held in memory. False (and nothing filled)
 // when it is shorter than the header or its magic is not "VTEXPACK". The walk

@@ -1,16 +1,14 @@
 #include "gamedata/BlockTextures.h"
 
+#include "gamedata/AssetPack.h"
 #include "gamedata/BoundedImage.h"
 #include "gamedata/DataFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 namespace {
 
-const char kMagic[] = "VTEXPACK";
-constexpr int kHeaderSize = 16;
 constexpr quint32 kMaxEntries = 100000;
 constexpr quint16 kMaxNameBytes = 300;
 // The game's block textures fill a few megabytes; anything far larger is no texture pack.
@@ -96,29 +94,19 @@ QImage findPicture(const PictureCaches& c, const QString& candidate)
 QHash<QString, QByteArray> readTexturePack(const QByteArray& bytes)
 {
     QHash<QString, QByteArray> textures;
+    quint32 version = 0;
+    quint32 count = 0;
+    if (!readAssetPackHeader(bytes, &version, &count) || version != 1 || count < 1 || count > kMaxEntries)
+        return textures;
+    // Unlike the asset store, a texture pack is read only while it is sound:
+    // the first odd entry ends the list.
     const quint64 length = quint64(bytes.size());
-    if (length < kHeaderSize || !bytes.startsWith(QByteArray::fromRawData(kMagic, 8)))
-        return textures;
-    const uchar* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const quint32 count = qFromLittleEndian<quint32>(data + 12);
-    if (qFromLittleEndian<quint32>(data + 8) != 1 || count < 1 || count > kMaxEntries)
-        return textures;
-    quint64 p = kHeaderSize;
-    for (quint32 i = 0; i < count; ++i) {
-        if (p + 2 > length)
-            break;
-        const quint16 nameLength = qFromLittleEndian<quint16>(data + p);
-        if (nameLength < 1 || nameLength > kMaxNameBytes || p + 2 + nameLength + 8 > length)
-            break;
-        const quint64 fields = p + 2 + nameLength;
-        const quint64 offset = qFromLittleEndian<quint32>(data + fields);
-        const quint64 size = qFromLittleEndian<quint32>(data + fields + 4);
-        if (size == 0 || offset + size > length)
-            break;
-        const QString name = QString::fromUtf8(bytes.constData() + p + 2, nameLength);
-        textures.insert(name, bytes.mid(int(offset), int(size)));
-        p = fields + 8;
-    }
+    walkAssetPackIndex(bytes, count, [&](const QByteArray& name, quint32 offset, quint32 size) {
+        if (name.isEmpty() || name.size() > kMaxNameBytes || size == 0 || quint64(offset) + size > length)
+            return false;
+        textures.insert(QString::fromUtf8(name), bytes.mid(int(offset), int(size)));
+        return true;
+    });
     return textures;
 }
 

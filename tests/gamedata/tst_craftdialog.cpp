@@ -4,7 +4,6 @@
 #include "gamedata/GameData.h"
 #include "gamedata/GameDataPanel.h"
 #include "kit/VokComboBox.h"
-#include "versions/VersionManager.h"
 
 #include "GameDataFixtures.h"
 
@@ -308,13 +307,7 @@ private slots:
         dialog.typeFilter()->setCurrentIndex(1);
         QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("数据缺失：缺少 data/recipes.json"));
 
-        const QDateTime released(QDate(2023, 12, 7), QTime(12, 0), Qt::UTC);
-        QVERIFY(installFixtureVersion(m_game->path(), "1.20.4", JarLayout::Plural, released));
-        QVERIFY(installFixtureAssetIndex(m_game->path()));
-        QSignalSpy finished(service, &GameData::buildFinished);
-        emit VersionManager::instance().installFinished(true, "1.20.4", QString());
-        QVERIFY(finished.wait(60000));
-        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(installAndBuildGameData(m_game->path()));
         QVERIFY(!panel->isVisible());
         dialog.typeFilter()->setCurrentIndex(0);
         QVERIFY(rowTexts(dialog).contains(QStringLiteral("活塞")));

@@ -4,7 +4,6 @@
 #include "gamedata/DyeMixing.h"
 #include "gamedata/GameData.h"
 #include "gamedata/GameDataPanel.h"
-#include "versions/VersionManager.h"
 
 #include "GameDataFixtures.h"
 
@@ -188,13 +187,7 @@ private slots:
         // Without data the captions alone: the helmet's place shows the swatch's fill.
         QCOMPARE(pixelOf(dialog.swatch(), kHelmetInside), kSwatchFill);
 
-        const QDateTime released(QDate(2023, 12, 7), QTime(12, 0), Qt::UTC);
-        QVERIFY(installFixtureVersion(m_game->path(), "1.20.4", JarLayout::Plural, released));
-        QVERIFY(installFixtureAssetIndex(m_game->path()));
-        QSignalSpy finished(service, &GameData::buildFinished);
-        emit VersionManager::instance().installFinished(true, "1.20.4", QString());
-        QVERIFY(finished.wait(60000));
-        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(installAndBuildGameData(m_game->path()));
         QVERIFY(!panel->isVisible());
 
         // The helmet is drawn in the undyed leather's hue; red dye turns it red.

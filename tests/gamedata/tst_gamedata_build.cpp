@@ -147,7 +147,7 @@ private slots:
         QVERIFY(!QFile::exists(out() + "/structures/1.21.4/igloo/top.nbt"));
         QVERIFY(packNames(out() + "/textures.pak").contains("grass_block_top"));
         const QStringList main = packNames(out() + "/mcassets.pak");
-        for (const QString& name : {"item/apple", "block/sea_lantern", "skin/wide/steve", "skin/slim/alex"})
+        for (const char* name : {"item/apple", "block/sea_lantern", "skin/wide/steve", "skin/slim/alex"})
             QVERIFY2(main.contains(name), qPrintable(name));
         QCOMPARE(readJsonFile(out() + "/gamedata.json").value("format").toInt(), 1);
         QVERIFY(hasGameData(out()));

@@ -3,8 +3,8 @@
 #include "gamedata/BlockAtlas.h"
 #include "gamedata/BlockTextures.h"
 #include "gamedata/RenderClass.h"
+#include "GameDataFixtures.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QSet>
 #include <QTest>
@@ -39,15 +39,6 @@ bool writeLoose(const QString& name, const QImage& image)
 {
     QDir().mkpath(looseFolder());
     return image.save(looseFolder() + "/" + name + ".png", "PNG");
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // The 16 × 16 tile n of an atlas.

@@ -4,14 +4,16 @@
 #include "NbtWriter.h"
 #include "SkinFixtures.h"
 
+#include "gamedata/GameData.h"
+#include "versions/VersionManager.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-namespace {
+#include <QSignalSpy>
 
 QByteArray pngOf(const QImage& image)
 {
@@ -21,6 +23,8 @@ QByteArray pngOf(const QImage& image)
     image.save(&buffer, "PNG");
     return png;
 }
+
+namespace {
 
 // A 16 × 16 silhouette in greys from a mask ('#' filled): its edge dark, its inside light, or
 // only the edge for an overlay.
@@ -390,4 +394,14 @@ bool installFixtureAssetIndex(const QString& gameDir, const QByteArray& claimedS
                                  QJsonObject{{"hash", QString::fromLatin1(listed)}, {"size", zh.size()}}}}}};
     return writeFile(gameDir + "/assets/indexes/fixture.json", QJsonDocument(index).toJson()) &&
            writeFile(gameDir + "/assets/objects/" + listed.left(2) + "/" + listed, zh);
+}
+
+bool installAndBuildGameData(const QString& gameDir)
+{
+    const QDateTime released(QDate(2023, 12, 7), QTime(12, 0), Qt::UTC);
+    if (!installFixtureVersion(gameDir, "1.20.4", JarLayout::Plural, released) || !installFixtureAssetIndex(gameDir))
+        return false;
+    QSignalSpy finished(GameData::instance(), &GameData::buildFinished);
+    emit VersionManager::instance().installFinished(true, "1.20.4", QString());
+    return finished.wait(60000) && finished.first().first().toBool();
 }

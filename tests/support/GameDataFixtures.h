@@ -5,10 +5,14 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 
 // Game-data folders and game jars made at test time (the launcher ships none
 // and no game file is ever used as a fixture).
+
+// The PNG file bytes of a picture.
+QByteArray pngOf(const QImage& image);
 
 // A 16 × height PNG in one colour with a lighter cross, so that scaling shows.
 QByteArray paintedTexture(const QColor& colour, int height = 16);
@@ -58,3 +62,8 @@ bool installLoaderVersion(const QString& gameDir, const QString& id, const QStri
 // Writes the asset index "fixture" listing chineseLanguageFile() (under the
 // SHA-1 given, or its own) and the object itself.
 bool installFixtureAssetIndex(const QString& gameDir, const QByteArray& claimedSha1 = QByteArray());
+
+// Installs the fixture's 1.20.4 with its asset index below gameDir and
+// announces the install, as the version manager does, so that the game-data
+// service builds; true once the build has finished well (within a minute).
+bool installAndBuildGameData(const QString& gameDir);
