@@ -18,6 +18,9 @@ class TestNoise : public QObject
 private slots:
     void gradientNoiseIsZeroOnTheLattice();
     void gradientNoiseIsContinuousAcrossCells();
+    void cachedLatticeCellsAnswerAsFreshSamples_data();
+    void cachedLatticeCellsAnswerAsFreshSamples();
+    void octaveInputsWrapWithoutAJump();
     void octaveSumsAreDeterministicAndBounded_data();
     void octaveSumsAreDeterministicAndBounded();
     void splines_data();
@@ -104,6 +107,49 @@ void TestNoise::gradientNoiseIsContinuousAcrossCells()
             QVERIFY(std::abs(noise.sample(u, by - eps, u) - noise.sample(u, by + eps, u)) < 1e-6);
             QVERIFY(std::abs(noise.sample(u, u, bz - eps) - noise.sample(u, u, bz + eps)) < 1e-6);
         }
+    }
+}
+
+void TestNoise::cachedLatticeCellsAnswerAsFreshSamples_data()
+{
+    // A walk of 400 steps from `start` by `step` (block units of the noise's input).
+    QTest::addColumn<QVector<double>>("start");
+    QTest::addColumn<QVector<double>>("step");
+    QTest::newRow("a row of 1:4 cells") << QVector<double>{-200, 0, 37} << QVector<double>{1, 0, 0};
+    QTest::newRow("across every axis") << QVector<double>{-3.3, -2.2, -1.1} << QVector<double>{0.37, 0.29, 0.41};
+    // Whole periods of the permutation: the same packed cell, so every step hits.
+    QTest::newRow("whole periods") << QVector<double>{0.5, 0.25, 0.75} << QVector<double>{256, 256, -256};
+    QTest::newRow("far out, inputs wrapped") << QVector<double>{3.0e7, 5, -3.0e7} << QVector<double>{97.5, 0, -13.25};
+}
+
+// Neighbouring samples share a sampler's cached lattice cells; whatever the
+// walk, each must answer exactly as a sample with nothing cached.
+void TestNoise::cachedLatticeCellsAnswerAsFreshSamples()
+{
+    QFETCH(QVector<double>, start);
+    QFETCH(QVector<double>, step);
+    Xoroshiro r1(114514), r2(114514);
+    const ImprovedNoise gradient(r1);
+    const NormalNoise normal(r2, NoiseParameters{-9, {1, 1, 2, 2, 2, 1, 1, 1, 1}});
+    LatticeCell gradientCell;
+    std::vector<LatticeCell> normalCells(size_t(normal.latticeCellCount()));
+    for (int i = 0; i < 400; ++i) {
+        const double x = start[0] + i * step[0], y = start[1] + i * step[1], z = start[2] + i * step[2];
+        QCOMPARE(gradient.sample(x, y, z, &gradientCell), gradient.sample(x, y, z));
+        QCOMPARE(normal.sample(x, y, z, normalCells.data()), normal.sample(x, y, z));
+    }
+}
+
+// Inputs near the origin skip the wrap's arithmetic; one period further out
+// they take it, and must land on the very same value.
+void TestNoise::octaveInputsWrapWithoutAJump()
+{
+    Xoroshiro random(7);
+    const OctaveNoise octaves(random, NoiseParameters{0, {1.0}});
+    constexpr double Period = 33554432.0;
+    for (double x : {0.375, -5.75, 1000.125, 8388607.5, -8388607.5}) {
+        QCOMPARE(octaves.sample(x + Period, 0.5, -x), octaves.sample(x, 0.5, -x));
+        QCOMPARE(octaves.sample(x - Period, 0.5, x + 2 * Period), octaves.sample(x, 0.5, x));
     }
 }
 

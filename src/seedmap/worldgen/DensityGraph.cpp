@@ -429,12 +429,16 @@ DensityNoises::DensityNoises(const DensityGraph& graph, quint64 seed)
     Xoroshiro world{qint64(seed)};
     const Xoroshiro::Positional positional = world.forkPositional();
     m_noises.reserve(size_t(graph.noiseIds().size()));
-    for (int i = 0; i < graph.noiseIds().size(); ++i)
+    for (int i = 0; i < graph.noiseIds().size(); ++i) {
         m_noises.push_back(NormalNoise::forWorld(positional, graph.noiseIds().at(i), graph.noiseParameters().at(i)));
+        m_firstCell.push_back(m_cellCount);
+        m_cellCount += m_noises.back().latticeCellCount();
+    }
 }
 
 DensityEvaluator::DensityEvaluator(const DensityGraph& graph, const DensityNoises& noises)
-    : m_graph(graph), m_noises(noises), m_memo(graph.m_nodes.size()), m_memoStamp(graph.m_nodes.size(), 0)
+    : m_graph(graph), m_noises(noises), m_memo(graph.m_nodes.size()), m_memoStamp(graph.m_nodes.size(), 0),
+      m_latticeCells(size_t(noises.latticeCellCount()))
 {
 }
 
@@ -492,16 +496,21 @@ double DensityEvaluator::compute(const DensityGraph::Node& node)
         return node.p[2] + (m_y - fromY) / (toY - fromY) * (node.p[3] - node.p[2]);
     }
     case Op::ShiftedNoise:
-        return m_noises.at(node.noise).sample(m_x * node.p[0] + value(node.a), m_y * node.p[1] + value(node.b),
-                                              m_z * node.p[0] + value(node.c));
+        return noise(node.noise, m_x * node.p[0] + value(node.a), m_y * node.p[1] + value(node.b),
+                     m_z * node.p[0] + value(node.c));
     case Op::ShiftA:
-        return m_noises.at(node.noise).sample(m_x * 0.25, 0.0, m_z * 0.25) * 4.0;
+        return noise(node.noise, m_x * 0.25, 0.0, m_z * 0.25) * 4.0;
     case Op::ShiftB:
-        return m_noises.at(node.noise).sample(m_z * 0.25, m_x * 0.25, 0.0) * 4.0;
+        return noise(node.noise, m_z * 0.25, m_x * 0.25, 0.0) * 4.0;
     case Op::Spline:
         return splineValue(node.noise);
     }
     return 0.0;
+}
+
+double DensityEvaluator::noise(int index, double x, double y, double z)
+{
+    return m_noises.at(index).sample(x, y, z, &m_latticeCells[size_t(m_noises.firstLatticeCell(index))]);
 }
 
 // Cubic Hermite between neighbouring points, straight lines along the end

@@ -113,9 +113,14 @@ public:
 
     bool isEmpty() const { return m_noises.empty(); }
     const NormalNoise& at(int index) const { return m_noises[size_t(index)]; }
+    // Lattice cells a sampler keeps for all noises, and where noise `index`'s begin.
+    int latticeCellCount() const { return m_cellCount; }
+    int firstLatticeCell(int index) const { return m_firstCell[size_t(index)]; }
 
 private:
     std::vector<NormalNoise> m_noises;
+    std::vector<int> m_firstCell;
+    int m_cellCount = 0;
 };
 
 // Samples a graph's roots at block positions. Values that stay the same down a
@@ -132,12 +137,14 @@ public:
 private:
     double value(int node);
     double compute(const DensityGraph::Node& node);
+    double noise(int index, double x, double y, double z);
     float splineValue(int spline);
 
     const DensityGraph& m_graph;
     const DensityNoises& m_noises;
     std::vector<double> m_memo;
     std::vector<quint64> m_memoStamp;
+    std::vector<LatticeCell> m_latticeCells;
     quint64 m_stamp = 0;
     quint64 m_columnStamp = 0;
     quint64 m_pointStamp = 0;

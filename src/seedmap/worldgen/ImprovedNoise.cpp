@@ -38,6 +38,12 @@ ImprovedNoise::ImprovedNoise(Xoroshiro& random)
 
 double ImprovedNoise::sample(double x, double y, double z) const
 {
+    LatticeCell cell;
+    return sample(x, y, z, &cell);
+}
+
+double ImprovedNoise::sample(double x, double y, double z, LatticeCell* cell) const
+{
     x += m_origin[0];
     y += m_origin[1];
     z += m_origin[2];
@@ -47,23 +53,30 @@ double ImprovedNoise::sample(double x, double y, double z) const
     const int X = int(qint64(fx) & 255);
     const int Y = int(qint64(fy) & 255);
     const int Z = int(qint64(fz) & 255);
+    const int key = X | Y << 8 | Z << 16;
+    if (cell->key != key) {
+        const int A = hash(X) + Y;
+        const int AA = hash(A) + Z;
+        const int AB = hash(A + 1) + Z;
+        const int B = hash(X + 1) + Y;
+        const int BA = hash(B) + Z;
+        const int BB = hash(B + 1) + Z;
+        cell->key = key;
+        cell->gradients = {quint8(hash(AA)),     quint8(hash(BA)),     quint8(hash(AB)),     quint8(hash(BB)),
+                           quint8(hash(AA + 1)), quint8(hash(BA + 1)), quint8(hash(AB + 1)), quint8(hash(BB + 1))};
+    }
+    const std::array<quint8, 8>& g = cell->gradients;
     x -= fx;
     y -= fy;
     z -= fz;
     const double u = fade(x);
     const double v = fade(y);
     const double w = fade(z);
-    const int A = hash(X) + Y;
-    const int AA = hash(A) + Z;
-    const int AB = hash(A + 1) + Z;
-    const int B = hash(X + 1) + Y;
-    const int BA = hash(B) + Z;
-    const int BB = hash(B + 1) + Z;
     return lerp(w,
-                lerp(v, lerp(u, grad(hash(AA), x, y, z), grad(hash(BA), x - 1, y, z)),
-                     lerp(u, grad(hash(AB), x, y - 1, z), grad(hash(BB), x - 1, y - 1, z))),
-                lerp(v, lerp(u, grad(hash(AA + 1), x, y, z - 1), grad(hash(BA + 1), x - 1, y, z - 1)),
-                     lerp(u, grad(hash(AB + 1), x, y - 1, z - 1), grad(hash(BB + 1), x - 1, y - 1, z - 1))));
+                lerp(v, lerp(u, grad(g[0], x, y, z), grad(g[1], x - 1, y, z)),
+                     lerp(u, grad(g[2], x, y - 1, z), grad(g[3], x - 1, y - 1, z))),
+                lerp(v, lerp(u, grad(g[4], x, y, z - 1), grad(g[5], x - 1, y, z - 1)),
+                     lerp(u, grad(g[6], x, y - 1, z - 1), grad(g[7], x - 1, y - 1, z - 1))));
 }
 
 } // namespace worldgen

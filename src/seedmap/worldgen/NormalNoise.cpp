@@ -2,6 +2,8 @@
 
 #include "seedmap/worldgen/NoiseChoices.h"
 
+#include <QVarLengthArray>
+
 namespace worldgen {
 
 namespace {
@@ -37,8 +39,15 @@ NormalNoise NormalNoise::forWorld(const Xoroshiro::Positional& world, const QStr
 
 double NormalNoise::sample(double x, double y, double z) const
 {
+    QVarLengthArray<LatticeCell, 32> cells(latticeCellCount());
+    return sample(x, y, z, cells.data());
+}
+
+double NormalNoise::sample(double x, double y, double z, LatticeCell* cells) const
+{
     constexpr double k = noisechoice::SecondSumInputFactor;
-    return (m_first.sample(x, y, z) + m_second.sample(x * k, y * k, z * k)) * m_valueFactor;
+    return (m_first.sample(x, y, z, cells) + m_second.sample(x * k, y * k, z * k, cells + m_first.octaveCount())) *
+           m_valueFactor;
 }
 
 double NormalNoise::maxValue() const

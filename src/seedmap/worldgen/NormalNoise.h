@@ -18,6 +18,9 @@ public:
                                 const NoiseParameters& parameters);
 
     double sample(double x, double y, double z) const;
+    // The same value; `cells` is the caller's cache, latticeCellCount() long.
+    double sample(double x, double y, double z, LatticeCell* cells) const;
+    int latticeCellCount() const { return m_first.octaveCount() + m_second.octaveCount(); }
     // No sample exceeds this in magnitude.
     double maxValue() const;
 

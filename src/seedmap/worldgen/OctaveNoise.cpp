@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -14,8 +15,13 @@ namespace {
 // Gradient noise stays within this; checked over a dense grid by the tests.
 constexpr double ImprovedNoiseBound = 1.04;
 
+// Exactly value − round(value / wrap) · wrap; values well inside the wrap,
+// all there are near the map's origin, come back unchanged without the floor.
 double wrap(double value)
 {
+    constexpr double Inside = noisechoice::OctaveInputWrap / 4;
+    if (value > -Inside && value < Inside)
+        return value;
     return value - std::floor(value / noisechoice::OctaveInputWrap + 0.5) * noisechoice::OctaveInputWrap;
 }
 
@@ -59,10 +65,16 @@ OctaveNoise::OctaveNoise(Xoroshiro& random, const NoiseParameters& parameters)
 
 double OctaveNoise::sample(double x, double y, double z) const
 {
+    QVarLengthArray<LatticeCell, 16> cells(octaveCount());
+    return sample(x, y, z, cells.data());
+}
+
+double OctaveNoise::sample(double x, double y, double z, LatticeCell* cells) const
+{
     double sum = 0.0;
     for (const Octave& o : m_octaves)
         sum += o.amplitude * o.weight *
-               o.noise.sample(wrap(x * o.inputFactor), wrap(y * o.inputFactor), wrap(z * o.inputFactor));
+               o.noise.sample(wrap(x * o.inputFactor), wrap(y * o.inputFactor), wrap(z * o.inputFactor), cells++);
     return sum;
 }
 

@@ -32,6 +32,9 @@ public:
     OctaveNoise(Xoroshiro& random, const NoiseParameters& parameters);
 
     double sample(double x, double y, double z) const;
+    // The same value; `cells` is the caller's cache, one per octave.
+    double sample(double x, double y, double z, LatticeCell* cells) const;
+    int octaveCount() const { return int(m_octaves.size()); }
     // No sample exceeds this in magnitude.
     double maxValue() const;
 
