@@ -47,8 +47,10 @@ public:
     float baseDistance() const { return m_baseDistance; }
     QVector3D target() const { return m_target; }
 
-private:
+    // False when the box is too large (or malformed) for an id grid.
     bool hasGrid() const { return !m_grid.isEmpty(); }
+
+private:
     // Texture coordinates of a tile's corners 0 … 3.
     using TileCorners = std::array<QPointF, 4>;
     void appendFace(int face, int x, int y, int z, const TileCorners& uv);

@@ -1,24 +1,28 @@
 #include "gamedata/VoxelView.h"
 
+#include "gamedata/BlockTable.h"
 #include "gamedata/VoxelHud.h"
 #include "kit/Theme.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
 namespace {
 
-constexpr float kVerticalFov = 46.0f;
-constexpr float kNearPlane = 0.15f;
-constexpr float kFarPlane = 4000.0f;
-constexpr float kDefaultYaw = 0.62f;
-constexpr float kDefaultPitch = 0.46f;
-// dir(0.62, 0.46): the eye direction of the default view.
-const QVector3D kDefaultEyeDirection(0.520638f, 0.44394812f, 0.7292778f);
+constexpr int kFlyTickMs = 16;
+constexpr int kAutoRotateMs = 40;
+constexpr float kAutoRotateStep = 0.006f;
+// A move event of more than this (|dx| + |dy|) makes a press a drag, not a click.
+constexpr int kDragThreshold = 2;
+constexpr float kWheelNotch = 120.0f;
 
 const char* const kMainVertexShader = "attribute vec3 aPos;\n"
                                       "attribute vec3 aNormal;\n"
@@ -99,13 +103,6 @@ protected:
     }
 };
 
-QVector3D orbitDirectionOf(float yaw, float pitch)
-{
-    const double cosPitch = std::cos(double(pitch));
-    return QVector3D(float(std::sin(double(yaw)) * cosPitch), float(std::sin(double(pitch))),
-                     float(std::cos(double(yaw)) * cosPitch));
-}
-
 } // namespace
 
 VoxelView::VoxelView(QWidget* parent) : QOpenGLWidget(parent)
@@ -146,9 +143,7 @@ QColor VoxelView::viewBackground()
 void VoxelView::setScene(const VoxelScene& scene, bool /*flag*/)
 {
     m_model.setScene(scene);
-    m_baseDistance = m_model.baseDistance();
-    m_target = m_model.target();
-    resetView();
+    m_camera.frame(m_model.target(), m_model.baseDistance());
     setHover(VoxelPick());
     rebuildMesh();
     update();
@@ -204,29 +199,13 @@ void VoxelView::rebuildOutline()
 
 void VoxelView::resetView()
 {
-    m_distance = m_baseDistance;
-    m_yaw = kDefaultYaw;
-    m_pitch = kDefaultPitch;
-    m_flySpeed = 1.0f;
-    m_flyEyeValid = true;
-    m_flyEye = m_target + m_baseDistance * kDefaultEyeDirection;
+    m_camera.reset();
     update();
 }
 
 void VoxelView::updateMatrices()
 {
-    m_view.setToIdentity();
-    const QVector3D direction = orbitDirectionOf(m_yaw, m_pitch);
-    if (m_flyMode) {
-        if (!m_flyEyeValid)
-            m_flyEye = m_target + m_distance * direction;
-        m_view.lookAt(m_flyEye, m_flyEye - direction, QVector3D(0, 1, 0));
-    } else {
-        m_view.lookAt(m_target + m_distance * direction, m_target, QVector3D(0, 1, 0));
-    }
-    QMatrix4x4 projection;
-    projection.perspective(kVerticalFov, float(m_viewportWidth) / float(m_viewportHeight), kNearPlane, kFarPlane);
-    m_mvp = projection * m_view;
+    m_camera.updateMatrices(m_viewportWidth, m_viewportHeight);
 }
 
 QVector<VoxelView::HudPill> VoxelView::hudPills() const
@@ -236,7 +215,7 @@ QVector<VoxelView::HudPill> VoxelView::hudPills() const
     if (m_hover.hit)
         pills.append(
             {70, voxelHoverText(m_hover.id, m_hover.x + s.originX, m_hover.y + s.originY, m_hover.z + s.originZ)});
-    pills.append({height() - 34, voxelHelpText(m_flyMode, m_flySpeed)});
+    pills.append({height() - 34, voxelHelpText(m_camera.flyMode(), m_camera.flySpeed())});
     return pills;
 }
 
@@ -318,13 +297,13 @@ void VoxelView::drawBlocks()
         return;
     QOpenGLShaderProgram& program = *m_mainProgram;
     program.bind();
-    program.setUniformValue("uMVP", m_mvp);
-    program.setUniformValue("uMV", m_view);
+    program.setUniformValue("uMVP", m_camera.mvp());
+    program.setUniformValue("uMV", m_camera.viewMatrix());
     program.setUniformValue("uTex", 0);
     const QColor fogColour = viewBackground();
     program.setUniformValue("uFog",
                             QVector3D(float(fogColour.redF()), float(fogColour.greenF()), float(fogColour.blueF())));
-    const VoxelFog fog = voxelFog(m_flyMode, m_distance);
+    const VoxelFog fog = voxelFog(m_camera.flyMode(), m_camera.distance());
     program.setUniformValue("uFogNear", fog.nearDepth);
     program.setUniformValue("uFogFar", fog.farDepth);
     m_texture->bind(0);
@@ -357,7 +336,7 @@ void VoxelView::drawOutline()
     }
     QOpenGLShaderProgram& program = *m_outlineProgram;
     program.bind();
-    program.setUniformValue("uMVP", m_mvp);
+    program.setUniformValue("uMVP", m_camera.mvp());
     program.setUniformValue("uColor", QVector4D(1.0f, 0.96f, 0.38f, 1.0f));
     m_outlineBuffer.bind();
     program.enableAttributeArray("aPos");
@@ -379,7 +358,7 @@ void VoxelView::drawOverlay()
     for (const HudPill& pill : hudPills())
         drawHudPill(painter, pill);
     drawAxisGizmo(painter);
-    if (m_flyMode)
+    if (m_camera.flyMode())
         drawCrosshair(painter);
 }
 
@@ -409,7 +388,7 @@ void VoxelView::drawAxisGizmo(QPainter& painter)
     painter.setFont(theme::font(9, 75));
     const QPointF origin(50, height() - 52);
     for (const Axis& axis : axes) {
-        const QVector3D v = m_view.mapVector(axis.direction); // rotation only
+        const QVector3D v = m_camera.viewMatrix().mapVector(axis.direction); // rotation only
         const QPointF end(origin.x() + v.x() * 25, origin.y() - v.y() * 25);
         painter.setPen(QPen(axis.colour, 2.2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.drawLine(origin, end);
@@ -439,4 +418,178 @@ void VoxelView::paintEvent(QPaintEvent* event)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_noGlMessage);
     m_noGlMessage->show();
+}
+
+// ---- camera, input and picking ----
+
+void VoxelView::setFlyMode(bool on)
+{
+    if (!m_camera.setFlyMode(on)) {
+        if (on)
+            setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_pressedKeys.clear();
+    if (on) {
+        if (!m_flyTimer) {
+            m_flyTimer = new QTimer(this);
+            m_flyTimer->setInterval(kFlyTickMs);
+            connect(m_flyTimer, &QTimer::timeout, this, &VoxelView::flyTick);
+        }
+        setFocus(Qt::OtherFocusReason);
+        m_flyTimer->start();
+    } else if (m_flyTimer) {
+        m_flyTimer->stop();
+    }
+    update();
+}
+
+void VoxelView::setAutoRotate(bool on)
+{
+    m_autoRotate = on;
+    if (!m_autoRotateTimer) {
+        m_autoRotateTimer = new QTimer(this);
+        m_autoRotateTimer->setInterval(kAutoRotateMs);
+        connect(m_autoRotateTimer, &QTimer::timeout, this, &VoxelView::autoRotateTick);
+    }
+    if (on)
+        m_autoRotateTimer->start();
+    else
+        m_autoRotateTimer->stop();
+    update();
+}
+
+void VoxelView::autoRotateTick()
+{
+    m_camera.spin(kAutoRotateStep);
+    update();
+}
+
+void VoxelView::handleKey(int key, bool pressed)
+{
+    if (!m_camera.flyMode() || !VoxelCamera::isFlyKey(key))
+        return;
+    if (pressed)
+        m_pressedKeys.insert(key);
+    else
+        m_pressedKeys.remove(key);
+    setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void VoxelView::flyTick()
+{
+    if (m_camera.flyTick(m_pressedKeys, sceneSize()))
+        update();
+}
+
+QVector3D VoxelView::sceneSize() const
+{
+    const VoxelScene& s = m_model.scene();
+    return QVector3D(float(s.sizeX), float(s.sizeY), float(s.sizeZ));
+}
+
+VoxelPick VoxelView::pickBlock(QPoint pos)
+{
+    if (!m_glReady || !m_model.hasGrid())
+        return {};
+    // The camera as it stands now, also when no frame has shown it yet.
+    updateMatrices();
+    bool invertible = false;
+    const QMatrix4x4 inverse = m_camera.mvp().inverted(&invertible);
+    if (!invertible)
+        return {};
+    const float nx = 2.0f * float(pos.x()) / float(qMax(width(), 1)) - 1.0f;
+    const float ny = 1.0f - 2.0f * float(pos.y()) / float(qMax(height(), 1));
+    const QVector4D nearPoint = inverse * QVector4D(nx, ny, -1.0f, 1.0f);
+    const QVector4D farPoint = inverse * QVector4D(nx, ny, 1.0f, 1.0f);
+    if (std::fabs(nearPoint.w()) < 1e-5f || std::fabs(farPoint.w()) < 1e-5f)
+        return {};
+    const VoxelScene& s = m_model.scene();
+    return walkVoxelRay(m_model, nearPoint.toVector3DAffine(), farPoint.toVector3DAffine(),
+                        voxelPickAllowance(s.sizeX, s.sizeY, s.sizeZ));
+}
+
+void VoxelView::pickAt(QPoint pos, void (VoxelView::*signal)(QString, QString, int, int, int))
+{
+    const VoxelPick pick = pickBlock(pos);
+    setHover(pick);
+    if (!pick.hit)
+        return;
+    const VoxelScene& s = m_model.scene();
+    emit(this->*signal)(blockDisplayName(pick.id), pick.id, pick.x + s.originX, pick.y + s.originY, pick.z + s.originZ);
+}
+
+void VoxelView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        if (QWidget* top = window()) {
+            m_windowDrag = true;
+            m_windowDragOffset = event->globalPos() - top->frameGeometry().topLeft();
+            setCursor(Qt::ClosedHandCursor);
+        }
+    } else if (event->button() == Qt::LeftButton) {
+        m_leftDrag = true;
+        m_dragMoved = false;
+        m_lastMouse = event->pos();
+    }
+}
+
+void VoxelView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_windowDrag) {
+        window()->move(event->globalPos() - m_windowDragOffset);
+        return;
+    }
+    if (m_leftDrag) {
+        const QPoint delta = event->pos() - m_lastMouse;
+        m_lastMouse = event->pos();
+        if (delta.manhattanLength() > kDragThreshold)
+            m_dragMoved = true;
+        m_camera.turn(delta.x(), delta.y());
+        update();
+        return;
+    }
+    pickAt(event->pos(), &VoxelView::blockHovered);
+}
+
+void VoxelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        m_windowDrag = false;
+        setCursor(Qt::CrossCursor);
+    } else if (event->button() == Qt::LeftButton) {
+        m_leftDrag = false;
+        if (!m_dragMoved)
+            pickAt(event->pos(), &VoxelView::blockClicked);
+    }
+}
+
+void VoxelView::mouseDoubleClickEvent(QMouseEvent*)
+{
+    resetView();
+}
+
+void VoxelView::wheelEvent(QWheelEvent* event)
+{
+    m_camera.wheel(float(event->angleDelta().y()) / kWheelNotch);
+    update();
+}
+
+void VoxelView::keyPressEvent(QKeyEvent* event)
+{
+    handleKey(event->key(), true);
+    QOpenGLWidget::keyPressEvent(event);
+}
+
+void VoxelView::keyReleaseEvent(QKeyEvent* event)
+{
+    handleKey(event->key(), false);
+    QOpenGLWidget::keyReleaseEvent(event);
+}
+
+void VoxelView::leaveEvent(QEvent* event)
+{
+    setHover(VoxelPick());
+    QOpenGLWidget::leaveEvent(event);
 }

@@ -1,31 +1,25 @@
 #pragma once
 
 #include "gamedata/BlockAtlas.h"
+#include "gamedata/VoxelCamera.h"
 #include "gamedata/VoxelModel.h"
+#include "gamedata/VoxelPicking.h"
 
-#include <QMatrix4x4>
 #include <QOpenGLBuffer>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
-#include <QVector3D>
+#include <QSet>
 
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
-
-// The block under the pointer: a cell of the scene box and its id.
-struct VoxelPick
-{
-    bool hit = false;
-    int x = 0;
-    int y = 0;
-    int z = 0;
-    QString id;
-};
+class QTimer;
 
 // A voxel scene in 3D: textured unit boxes of the visible faces, one fixed
 // light, distance fog, a yellow box round the hovered block and an overlay of
 // information pills, an axis gizmo and a help line. Without OpenGL it paints a
-// one-line message instead.
+// one-line message instead. Dragging turns the camera, the wheel zooms (or sets
+// the fly speed), the fly keys move the fly camera, the right button moves the
+// window, and hovering or clicking a block names it.
 class VoxelView : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
@@ -47,7 +41,7 @@ public:
     // Hides or shows the half of the scene at x ≥ sizeX / 2.
     void setCutaway(bool on);
     bool cutaway() const { return m_model.cutaway(); }
-    bool flyMode() const { return m_flyMode; }
+    bool flyMode() const { return m_camera.flyMode(); }
 
     QString cellId(int x, int y, int z) const { return m_model.cellId(x, y, z); }
     static QString blockIdOf(const VoxelBlock& block) { return VoxelModel::blockIdOf(block); }
@@ -55,10 +49,7 @@ public:
     const QVector<float>& mesh() const { return m_model.mesh(); }
     const VoxelPick& hover() const { return m_hover; }
     void setHover(const VoxelPick& pick);
-    // The orbit camera: target, distance and angles.
-    QVector3D target() const { return m_target; }
-    float distance() const { return m_distance; }
-    float baseDistance() const { return m_baseDistance; }
+    const VoxelCamera& camera() const { return m_camera; }
     // The pills the overlay shows now, top to bottom.
     QVector<HudPill> hudPills() const;
 
@@ -66,6 +57,18 @@ public:
     void resetView();
     // View and projection × view matrices of the current camera.
     void updateMatrices();
+    // Between the orbit camera and the fly camera; the view does not jump.
+    void setFlyMode(bool on);
+    // Turns the camera slowly round, for a host that wants it.
+    void setAutoRotate(bool on);
+    bool autoRotate() const { return m_autoRotate; }
+    // A fly key pressed or released (the host forwards the keys its other widgets get).
+    void handleKey(int key, bool pressed);
+    // The block under a point of the widget; empty without GL.
+    VoxelPick pickBlock(QPoint pos);
+    // One step of the fly timer and of the auto-rotation.
+    void flyTick();
+    void autoRotateTick();
 
     void resetAtlas() { m_atlas.resetAtlas(); }
     int tileIndex(const QString& id, bool top) { return m_atlas.tileIndex(id, top); }
@@ -73,7 +76,21 @@ public:
 
     static QColor viewBackground();
 
+signals:
+    // The block under the pointer on every move over one, and a clicked block:
+    // its display name, id and world coordinates.
+    void blockHovered(QString name, QString id, int wx, int wy, int wz);
+    void blockClicked(QString name, QString id, int wx, int wy, int wz);
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
@@ -90,6 +107,9 @@ private:
     void drawHudPill(QPainter& painter, const HudPill& pill);
     void drawAxisGizmo(QPainter& painter);
     void drawCrosshair(QPainter& painter);
+    QVector3D sceneSize() const;
+    // Hovers the picked block and names it by `signal` when it is one.
+    void pickAt(QPoint pos, void (VoxelView::*signal)(QString, QString, int, int, int));
 
     VoxelModel m_model;
     BlockAtlas m_atlas;
@@ -104,19 +124,18 @@ private:
     QOpenGLTexture* m_texture = nullptr;
     bool m_glReady = false;
 
-    QMatrix4x4 m_mvp;
-    QMatrix4x4 m_view;
-    float m_yaw = 0.62f;
-    float m_pitch = 0.46f;
-    float m_distance = 90.0f;
-    float m_baseDistance = 90.0f;
-    QVector3D m_target;
-    bool m_flyMode = false;
-    QVector3D m_flyEye;
-    bool m_flyEyeValid = false;
-    float m_flySpeed = 1.0f;
+    VoxelCamera m_camera;
+    QSet<int> m_pressedKeys;
+    QTimer* m_flyTimer = nullptr;
+    bool m_autoRotate = false;
+    QTimer* m_autoRotateTimer = nullptr;
     int m_viewportWidth = 1;
     int m_viewportHeight = 1;
+    bool m_leftDrag = false;
+    bool m_dragMoved = false;
+    QPoint m_lastMouse;
+    bool m_windowDrag = false;
+    QPoint m_windowDragOffset;
     VoxelPick m_hover;
     QWidget* m_noGlMessage = nullptr; // shown once painting found no GL context
 };

@@ -27,6 +27,8 @@ voxel=$("$tool" voxel --seed 114514 --dim 0 --at 0 0) || fail "voxel"
 voxel=$("$tool" voxel --seed 114514 --dim 1 --at 10 20) || fail "voxel in the end"
 [ "$voxel" = "$(printf '32×80×32, 0 blocks\norigin (-6, -64, 4)')" ] || fail "voxel in the end printed: $voxel"
 "$tool" voxel --seed 1 --dim 0 --at 40000000 0 > /dev/null 2>&1 && fail "voxel took a centre beyond the border"
+"$tool" voxel --seed 1 --dim 0 --at 0 0 --view --script "jump:1,2" > /dev/null 2>&1
+[ $? -eq 2 ] || fail "voxel --view took a script step it does not know"
 surface=$(XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" "$tool" voxel --surface --type 4 --at 100 -50) \
     || fail "voxel --surface"
 [ "$surface" = "no template" ] || fail "voxel --surface without game data printed: $surface"

@@ -174,11 +174,11 @@ private slots:
 
         VoxelView view;
         view.setScene(sceneOf(4, 6, 8, blocks), true);
-        QCOMPARE(view.target(), target);
+        QCOMPARE(view.camera().target(), target);
         const double diagonal =
             std::sqrt(std::pow(span.x() + 1, 2) + std::pow(span.y() + 1, 2) + std::pow(span.z() + 1, 2));
-        QCOMPARE(view.baseDistance(), float(diagonal * 0.5 / 0.39073112 * 1.08));
-        QCOMPARE(view.distance(), view.baseDistance());
+        QCOMPARE(view.camera().baseDistance(), float(diagonal * 0.5 / 0.39073112 * 1.08));
+        QCOMPARE(view.camera().distance(), view.camera().baseDistance());
     }
 
     // A box too large for an id grid still shows its blocks, every face drawn.

@@ -2,6 +2,7 @@
 // census, or with --surface what the structure's template gives.
 
 #include "DevCommand.h"
+#include "VoxelViewCommand.h"
 
 #include "gamedata/StructureScene.h"
 #include "gamedata/StructureTemplates.h"
@@ -55,6 +56,8 @@ int runVoxel(const QStringList& words, QTextStream& out, QTextStream& err)
     }
     const quint64 seed = quint64(SeedMap::parseSeed(seedWord));
     const VoxelScene scene = buildStructureScene(0, seed, int(dimension), int(at.at(0)), int(at.at(1)), 64, true);
+    if (args.flag(QStringLiteral("--view")))
+        return runVoxelView(scene, args, out, err);
     out << scene.sizeX << QStringLiteral("×") << scene.sizeY << QStringLiteral("×") << scene.sizeZ << ", "
         << scene.blocks.size() << " blocks\n";
     out << "origin (" << scene.originX << ", " << scene.originY << ", " << scene.originZ << ")\n";
@@ -65,4 +68,7 @@ int runVoxel(const QStringList& words, QTextStream& out, QTextStream& err)
 
 } // namespace
 
-VARN_DEVTOOL_COMMAND("voxel", "voxel --seed S --dim D --at X Z | voxel --surface --type T --at X Z", runVoxel);
+VARN_DEVTOOL_COMMAND("voxel",
+                     "voxel --seed S --dim D --at X Z [--view --script \"hover:X,Y;click:X,Y\" | --view --show] | "
+                     "voxel --surface --type T --at X Z",
+                     runVoxel);

@@ -3,7 +3,7 @@
 
 #include "DevCommand.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextStream>
 
 namespace {
@@ -19,10 +19,12 @@ void printHelp(QTextStream& out)
 
 int main(int argc, char* argv[])
 {
-    // Images (icons of the game data) need a GUI application; nothing is ever shown.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // Images (icons of the game data) need a GUI application, and "voxel --view" a widget
+    // on a display with OpenGL; without a display nothing is shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
+        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     // The launcher's names, so the tool reads and writes the launcher's folders.
     QCoreApplication::setApplicationName(QStringLiteral("VarnLauncher"));
     QCoreApplication::setOrganizationName(QStringLiteral("VarnLauncher"));
