@@ -65,22 +65,31 @@ function(varn_add_subsystem name)
     endforeach()
 endfunction()
 
-# varn_add_test(<name> SOURCES <sources…> LIBS <libs…>)
+# varn_add_test(<name> SOURCES <sources…> LIBS <libs…> [XVFB])
 # One small Qt Test executable, run by CTest headless with its own HOME and
-# configuration folder so that no test touches the user's files.
+# configuration folder so that no test touches the user's files. XVFB runs it
+# on a virtual X display of its own (xvfb-run -a) where one can start, for tests
+# that move the real pointer; elsewhere it runs offscreen like the others.
 function(varn_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBS;LABELS" ${ARGN})
     set(target test_${name})
     add_executable(${target} ${ARG_SOURCES})
     varn_target_defaults(${target})
     target_link_libraries(${target} PRIVATE Qt5::Test varn_test_support ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${target})
+    set(platform offscreen)
+    find_program(XVFB_RUN xvfb-run)
+    if(ARG_XVFB AND XVFB_RUN)
+        add_test(NAME ${name} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${target}>)
+        set(platform xcb)
+    else()
+        add_test(NAME ${name} COMMAND ${target})
+    endif()
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
     file(MAKE_DIRECTORY ${home})
     set_tests_properties(${name} PROPERTIES
         LABELS "${ARG_LABELS}"
         TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_DATA_HOME=${home}/.local/share;DOSK_ENDPOINTS=;LC_ALL=C.UTF-8;VARN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=${platform};HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_DATA_HOME=${home}/.local/share;DOSK_ENDPOINTS=;LC_ALL=C.UTF-8;VARN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # A second CTest entry of an existing test program, run on a virtual X display
