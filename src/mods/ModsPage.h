@@ -41,6 +41,7 @@ public:
     void setTab(int index);
     void showMods() { setTab(0); }
     void showModpacks() { setTab(1); }
+    void showInstalled() { setTab(5); }
 
     // The version the player chose for a card, with the filter to install it for.
     struct PickedVersion

@@ -3,8 +3,10 @@
 #include "window/CardBackground.h"
 
 #include <QList>
+#include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CrashAnalysis;
@@ -68,6 +70,7 @@ public:
         int encoderProbeMs = 4000;       // ffmpeg's "-encoders"
         int recorderStartMs = 3000;      // ffmpeg's start
         double demoScale = 1.0;          // every time of the LAN demo
+        double tourScale = 1.0;          // every time of the feature tours
         quint16 fakeDownloadPort = 8899; // the local server of DOSK_FAKE_DL
     };
     void setDeveloperTimings(const DeveloperTimings& timings);
@@ -94,6 +97,10 @@ public:
     // Writes the widget map "dosk_hits.txt" into the temporary folder.
     void dumpHitMap();
 
+    // The timetable of captions and scripted input (quick: 26 steps, closing the
+    // window at 67.2 s; else 36 steps closing it at 128 s). Starts the tour clock.
+    void startFeatureTour(bool quick);
+
     double shadowGrow() const { return m_shadowGrow; }
     // Clamped to 0..1; repaints only the four margin bands.
     void setShadowGrow(double value);
@@ -112,6 +119,18 @@ protected:
 
 private:
     friend class MainWindowTest;
+
+    // One step of a feature tour: at atMs its caption (when set), then its action.
+    struct TourStep
+    {
+        int atMs;
+        const char* caption;
+        std::function<void()> action;
+    };
+    QVector<TourStep> quickTourSteps();
+    QVector<TourStep> fullTourSteps();
+    void typeRoomPortAndCreate();
+    void showSettingsSwitch(bool on);
 
     void buildUi();
     void buildNavigation();

@@ -145,7 +145,7 @@ int MainWindow::exportAllPages(const QString& folder)
         waitTurning(m_devTimings.exportPageMs);
         shoot(QLatin1String(kPageNames[i]));
         if (i == ModsIndex) {
-            m_modsPage->setTab(5); // the installed tab
+            m_modsPage->showInstalled();
             waitTurning(m_devTimings.exportInstalledMs);
             shoot(QStringLiteral("mods_installed"));
         }
@@ -256,6 +256,7 @@ void MainWindow::connectDeveloperButtons()
     connect(m_settingsPage, &SettingsPage::debugShot, this, &MainWindow::takeScreenshot);
     connect(m_settingsPage, &SettingsPage::debugShotAll, this, &MainWindow::exportPagesToScreenshots);
     connect(m_settingsPage, &SettingsPage::debugRecord, this, [this] { recordScreen(30); });
-    for (const char* tool : {"debugShot", "debugShotAll", "debugRecord"})
+    connect(m_settingsPage, &SettingsPage::debugTour, this, [this] { startFeatureTour(true); });
+    for (const char* tool : {"debugShot", "debugShotAll", "debugRecord", "debugTour"})
         m_settingsPage->setDeveloperToolEnabled(QLatin1String(tool), true);
 }

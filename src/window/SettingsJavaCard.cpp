@@ -72,7 +72,7 @@ QWidget* SettingsPage::buildJavaCard()
     m_javaPathField->setMinimumWidth(168);
 
     m_javaVersionBox = new VokComboBox(nullptr);
-    m_javaVersionBox->setObjectName(QStringLiteral("javaVersion"));
+    m_javaVersionBox->setObjectName(QStringLiteral("jreMajor"));
     m_javaVersionBox->setFixedSize(96, 32);
     for (int major = 8; major <= 27; ++major)
         m_javaVersionBox->addItem(QStringLiteral("Java %1").arg(major), major);

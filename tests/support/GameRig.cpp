@@ -105,6 +105,11 @@ bool GameRig::writeEndpointsFile(const QString& path) const
     return writeAll(path, QJsonDocument(table).toJson());
 }
 
+QString GameRig::sodiumFile()
+{
+    return QStringLiteral("sodium-fabric-0.6.0.jar");
+}
+
 QStringList GameRig::sampleModFiles()
 {
     return {QStringLiteral("rig-sample-mod-1.0.0.jar"), QStringLiteral("rig-sample-lib-2.1.0.jar")};
@@ -112,10 +117,11 @@ QStringList GameRig::sampleModFiles()
 
 void GameRig::publishMods()
 {
-    // One Fabric project for 1.20.4 with one version whose jar carries a fabric.mod.json.
+    // One Fabric project with one version whose jar carries a fabric.mod.json.
     auto publishSample = [this](const QString& id, const QString& slug, const QString& title, const QString& versionId,
                                 const QString& number, const QString& fileName,
-                                const QList<FakeModrinth::Dependency>& dependencies) {
+                                const QList<FakeModrinth::Dependency>& dependencies,
+                                const QStringList& gameVersions = {QStringLiteral("1.20.4")}) {
         FakeModrinth::Project project;
         project.id = id;
         project.slug = slug;
@@ -128,7 +134,7 @@ void GameRig::publishMods()
         version.id = versionId;
         version.projectId = id;
         version.number = number;
-        version.gameVersions = QStringList{QStringLiteral("1.20.4")};
+        version.gameVersions = gameVersions;
         version.loaders = QStringList{QStringLiteral("fabric")};
         version.files = {FakeModrinth::File(fileName, ZipBuilder().deflated("fabric.mod.json", meta).bytes(), true)};
         version.dependencies = dependencies;
@@ -140,6 +146,10 @@ void GameRig::publishMods()
                   {FakeModrinth::Dependency(QString(), QStringLiteral("RIGLIB01"))});
     publishSample(QStringLiteral("RIGLIB01"), sampleLibrarySlug(), QStringLiteral("Rig Sample Library"),
                   QStringLiteral("riglib-210"), QStringLiteral("2.1.0"), sampleModFiles().at(1), {});
+    // The mod the developer's real-work tour installs by its slug.
+    publishSample(QStringLiteral("RIGSODIUM"), QStringLiteral("sodium"), QStringLiteral("Sodium"),
+                  QStringLiteral("rigsodium-1"), QStringLiteral("0.6.0"), sodiumFile(), {},
+                  {QStringLiteral("1.20.4"), QStringLiteral("1.20.6"), QStringLiteral("26.3")});
 
     // A modpack of the sample mod and one override file.
     auto hex = [](const QByteArray& data, QCryptographicHash::Algorithm algorithm) {
@@ -240,6 +250,11 @@ void GameRig::clearRequests()
         server->clearRequests();
 }
 
+QList<int> GameRig::servedJavaMajors()
+{
+    return {javaMajor(), 21, 25};
+}
+
 QString GameRig::javaTopFolder()
 {
     return QStringLiteral("jdk-17.0.9+9-jre");
@@ -264,8 +279,9 @@ void GameRig::publishJavaRuntime()
         {"size", archive.size()},
         {"checksum", QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex())}};
     const QJsonArray answer{QJsonObject{{"binary", QJsonObject{{"package", package}}}}};
-    server.setBody("/v3/assets/latest/" + QByteArray::number(javaMajor()) + "/hotspot",
-                   QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    for (int major : servedJavaMajors())
+        server.setBody("/v3/assets/latest/" + QByteArray::number(major) + "/hotspot",
+                       QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
 QStringList GameRig::fabricLoaderVersions()
@@ -528,11 +544,18 @@ void GameRig::publish()
     QJsonObject modern = version("1.20.4", "release", "2023-12-07T12:56:20+00:00", 17);
     modern.insert("arguments", QJsonObject{{"game", gameArguments}, {"jvm", jvmArguments}});
     modern.insert("libraries", modernLibraries);
-    QJsonObject snapshot = modern;
-    snapshot.insert("id", "24w14a");
-    snapshot.insert("type", "snapshot");
-    snapshot.insert("releaseTime", "2024-04-03T12:52:26+00:00");
-    snapshot.insert("time", "2024-04-03T12:52:26+00:00");
+    // Later versions in the same layout; "26.3" keeps Java 17, so the machine's Java runs it.
+    auto laterVersion = [&modern](const QString& id, const QString& type, const QString& released) {
+        QJsonObject json = modern;
+        json.insert("id", id);
+        json.insert("type", type);
+        json.insert("releaseTime", released);
+        json.insert("time", released);
+        return json;
+    };
+    const QJsonObject snapshot = laterVersion("24w14a", "snapshot", "2024-04-03T12:52:26+00:00");
+    const QJsonObject release1206 = laterVersion("1.20.6", "release", "2024-04-29T12:50:08+00:00");
+    const QJsonObject release263 = laterVersion("26.3", "release", "2026-09-15T10:00:00+00:00");
     // Only the release carries a server jar: the fake data generator in its bundler form.
     QJsonObject modernDownloads = modern.value("downloads").toObject();
     const QString serverPath = QStringLiteral("/v1/objects/") + sha1Hex(m_serverJar) + QStringLiteral("/server.jar");
@@ -548,8 +571,12 @@ void GameRig::publish()
     legacy.insert("libraries", legacyLibraries);
 
     QJsonArray entries;
-    const QList<QPair<QJsonObject, QStringList>> versions = {
-        {snapshot, modernFiles}, {modern, modernFiles}, {legacy, legacyFiles}};
+    // The later versions come last, so that what other tests take as the first entries stays as it was.
+    const QList<QPair<QJsonObject, QStringList>> versions = {{snapshot, modernFiles},
+                                                             {modern, modernFiles},
+                                                             {legacy, legacyFiles},
+                                                             {release1206, modernFiles},
+                                                             {release263, modernFiles}};
     for (const auto& v : versions) {
         const QString id = v.first.value("id").toString();
         const QByteArray bytes = addVersion(id, v.first);

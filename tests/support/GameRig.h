@@ -13,18 +13,20 @@
 #include <memory>
 
 // A small, deterministic game repository served on 127.0.0.1: a version
-// catalogue with three versions (a 1.20-style "1.20.4", a legacy "1.12.2" and
-// a snapshot "24w14a"), their version JSONs in the game's format with the
-// right SHA-1s and sizes, a client jar that is a fake game (see rig/Main.java),
-// library jars (the client jar also carries the fake data generator, and 1.20.4
-// lists the generator's server jar under "downloads.server"), a natives jar with a real shared library, an asset index with a
-// few objects and a logging configuration. The same files are served under the
-// game maker's paths and under the BMCLAPI mirror's paths, each host on a
-// server of its own (as the download engine maps hosts, not paths, to the mirror).
-// Adoptium's look-up answers one Java 17 JRE package, a tar.gz whose bin/java
-// hands over to the machine's Java; the other Java download hosts are blanked.
-// Fabric's metadata service and maven serve the loader list, profiles and
-// libraries of Fabric for 1.20.4; the other loader hosts are blanked.
+// catalogue with five versions (a 1.20-style "1.20.4", a legacy "1.12.2", a
+// snapshot "24w14a", and "1.20.6" and "26.3" laid out as 1.20.4 is), their
+// version JSONs in the game's format with the right SHA-1s and sizes, a client
+// jar that is a fake game (see rig/Main.java), library jars (the client jar
+// also carries the fake data generator, and 1.20.4 lists the generator's server
+// jar under "downloads.server"), a natives jar with a real shared library, an
+// asset index with a few objects and a logging configuration. The same files are
+// served under the game maker's paths and under the BMCLAPI mirror's paths, each
+// host on a server of its own (as the download engine maps hosts, not paths, to
+// the mirror). Adoptium's look-up answers one Java 17 JRE package, a tar.gz whose
+// bin/java hands over to the machine's Java, for majors 17, 21 and 25 and either
+// image type; the other Java download hosts are blanked. Fabric's metadata
+// service and maven serve the loader list, profiles and libraries of Fabric for
+// 1.20.4; the other loader hosts are blanked.
 //
 // The fake game and its natives are compiled with javac/gcc on first use and
 // kept in the build tree (rebuilt when their sources change).
@@ -92,7 +94,8 @@ public:
     QString clientJarPath() const;
     QString nativesFolder() const;
 
-    // The mod service: a sample Fabric mod for 1.20.4 that requires a sample library, and a sample pack.
+    // The mod service: a sample Fabric mod for 1.20.4 that requires a sample library, a sample pack,
+    // and "sodium" for the developer's real-work tour.
     FakeModrinth& modrinth() { return *m_modrinth; }
     static QString sampleModSlug() { return QStringLiteral("rig-sample-mod"); }
     static QString sampleLibrarySlug() { return QStringLiteral("rig-sample-lib"); }
@@ -100,9 +103,13 @@ public:
     static QString samplePackSlug() { return QStringLiteral("rig-sample-pack"); }
     // The file names the sample mod's install writes into "mods".
     static QStringList sampleModFiles();
+    // The file of the project "sodium" (any game version, Fabric, no dependencies).
+    static QString sodiumFile();
 
     // The feature version of the served Java runtime, and the folder name at the top of its archive.
     static int javaMajor() { return 17; }
+    // The majors whose look-up answers that package.
+    static QList<int> servedJavaMajors();
     static QString javaTopFolder();
     // The Fabric loader versions served for 1.20.4, newest first. Their library
     // jars ("libraries/net/fabricmc/...") can be broken and throttled like the

@@ -108,7 +108,7 @@ private slots:
     {
         m_dir->writeFile("versions/version_manifest_v2.json", m_rig->catalogueBytes());
         const QList<VersionInfo> versions = VersionManager::instance().cachedManifest();
-        QCOMPARE(ids(versions), (QStringList{"24w14a", "1.20.4", "1.12.2"}));
+        QCOMPARE(ids(versions), (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3"}));
         QCOMPARE(versions.at(0).type, QString("snapshot"));
         QVERIFY(versions.at(2).releaseTime.isValid());
     }
@@ -128,9 +128,11 @@ private slots:
         VersionManager::instance().fetchManifest();
         QVERIFY(ready.wait(30000));
         QCOMPARE(failed.count(), 0);
-        QCOMPARE(ids(ready.first().first().value<QList<VersionInfo>>()), (QStringList{"24w14a", "1.20.4", "1.12.2"}));
+        QCOMPARE(ids(ready.first().first().value<QList<VersionInfo>>()),
+                 (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3"}));
         QCOMPARE(fullGets(*m_mirror, kCatalogueRoute), 1);
-        QCOMPARE(ids(VersionManager::instance().cachedManifest()), (QStringList{"24w14a", "1.20.4", "1.12.2"}));
+        QCOMPARE(ids(VersionManager::instance().cachedManifest()),
+                 (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3"}));
     }
 
     void fetchFailures_data()

@@ -127,7 +127,7 @@ private slots:
             QSKIP(qPrintable(rig.error()));
         rig.applyEndpoints();
         auto page = pageChoosing(QString());
-        auto* version = page->findChild<VokComboBox*>(QStringLiteral("javaVersion"));
+        auto* version = page->findChild<VokComboBox*>(QStringLiteral("jreMajor"));
         version->setCurrentIndex(version->findData(GameRig::javaMajor()));
         auto* source = page->findChild<VokComboBox*>(QStringLiteral("javaSource"));
         source->setCurrentIndex(source->findData(QStringLiteral("adoptium")));
