@@ -28,6 +28,7 @@ class QStackedWidget;
 class QTemporaryDir;
 class QTimer;
 class QVBoxLayout;
+class RealTour;
 class ScreenRecorder;
 class TitleBar;
 class VersionsPage;
@@ -100,6 +101,11 @@ public:
     // The timetable of captions and scripted input (quick: 26 steps, closing the
     // window at 67.2 s; else 36 steps closing it at 128 s). Starts the tour clock.
     void startFeatureTour(bool quick);
+    // The tour that waits for real installs, downloads and a launch (launchOnly:
+    // the launch alone); it closes the window at its end.
+    void startRealTour(bool launchOnly);
+    // The real tour, once started (its waits can be set before it runs).
+    RealTour* realTour();
 
     double shadowGrow() const { return m_shadowGrow; }
     // Clamped to 0..1; repaints only the four margin bands.
@@ -119,6 +125,7 @@ protected:
 
 private:
     friend class MainWindowTest;
+    friend class RealTour;
 
     // One step of a feature tour: at atMs its caption (when set), then its action.
     struct TourStep
@@ -201,5 +208,6 @@ private:
     bool m_closeSafetyNet = true;
     DeveloperTimings m_devTimings;
     ScreenRecorder* m_recorder = nullptr;
+    RealTour* m_realTour = nullptr;
     std::unique_ptr<QTemporaryDir> m_fakeDownloadFolder;
 };

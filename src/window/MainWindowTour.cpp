@@ -11,6 +11,7 @@
 #include "online/Terracotta.h"
 #include "versions/VersionsPage.h"
 #include "window/FilesPage.h"
+#include "window/RealTour.h"
 #include "window/SettingsPage.h"
 #include "window/TourClock.h"
 #include "window/TourInput.h"
@@ -38,6 +39,19 @@ void MainWindow::startFeatureTour(bool quick)
                 step.action();
         });
     }
+}
+
+RealTour* MainWindow::realTour()
+{
+    if (!m_realTour)
+        m_realTour = new RealTour(*this);
+    return m_realTour;
+}
+
+void MainWindow::startRealTour(bool launchOnly)
+{
+    ensureMorePage();
+    realTour()->start(launchOnly);
 }
 
 void MainWindow::typeRoomPortAndCreate()
