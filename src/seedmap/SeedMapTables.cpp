@@ -1,5 +1,7 @@
 #include "seedmap/SeedMapTables.h"
 
+#include "seedmap/worldgen/WorldGen.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -193,9 +195,7 @@ QString dimensionName(int dim)
 
 int sampleY(int dim)
 {
-    if (dim == 0)
-        return 319;
-    return dim == -1 ? 80 : 64;
+    return worldgen::sampleHeight(dim);
 }
 
 QString biomeName(int id)

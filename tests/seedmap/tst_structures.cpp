@@ -158,6 +158,9 @@ void TestStructures::unusableSetsAreUnsupported_data()
         R"({"type": "minecraft:random_spread", "salt": 1, "separation": 8, "spacing": 34, "frequency": 1.5})");
     QTest::newRow("short offset") << QByteArray(
         R"({"type": "minecraft:random_spread", "salt": 1, "separation": 8, "spacing": 34, "locate_offset": [9, 0]})");
+    QTest::newRow("exclusion zone too wide")
+        << QByteArray(R"({"type": "minecraft:random_spread", "salt": 1, "separation": 8, "spacing": 34,
+            "exclusion_zone": {"chunk_count": 17, "other_set": "minecraft:villages"}})");
     QTest::newRow("other placement") << QByteArray(R"({"type": "minecraft:concentric_rings", "distance": 32})");
     QTest::newRow("no placement") << QByteArray("null");
 }

@@ -6,7 +6,6 @@
 
 #include "seedmap/SeedMapTables.h"
 #include "seedmap/SeedText.h"
-#include "seedmap/worldgen/BiomeIds.h"
 
 #include <QFile>
 #include <QImage>
@@ -22,13 +21,6 @@ const char* const Usage = "usage: varn-devtool biomes --seed S --mc V --dim D --
                           "       varn-devtool biomes --seed S --mc V --dim D --points FILE [--data DIR]\n"
                           "  a W × W picture of cells of N blocks centred on block X Z (W up to 4096), or the biome\n"
                           "  of each block \"x,y,z\" of FILE printed as \"x,y,z,minecraft:name\"\n";
-
-// "minecraft:plains", or the number of a biome without a name.
-QString resourceName(int id)
-{
-    const QString name = worldgen::biomeResourceName(id);
-    return name.isEmpty() ? QString::number(id) : name;
-}
 
 // Exit code 1 with the reason.
 int cannotAnswer(const worldgen::Generator& g, QTextStream& err)
@@ -84,7 +76,7 @@ int runPicture(const DevArgs& args, const worldgen::Generator& g, QTextStream& o
     for (const auto& share : shares)
         out << QStringLiteral("%1 %2 %3 %4%\n")
                    .arg(share.second, 4)
-                   .arg(resourceName(share.second), -34)
+                   .arg(biomeLabel(share.second), -34)
                    .arg(SeedMap::biomeName(share.second))
                    .arg(100.0 * share.first / (double(n) * n), 0, 'f', 2);
     out << "written to " << png << '\n';
@@ -122,7 +114,7 @@ int runPoints(const DevArgs& args, const worldgen::Generator& g, QTextStream& ou
         const int id = worldgen::getBiomeAt(g, 1, block[0], block[1], block[2]);
         if (id < 0)
             return cannotAnswer(g, err);
-        out << block[0] << ',' << block[1] << ',' << block[2] << ',' << resourceName(id) << '\n';
+        out << block[0] << ',' << block[1] << ',' << block[2] << ',' << biomeLabel(id) << '\n';
     }
     return 0;
 }

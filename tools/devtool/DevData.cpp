@@ -2,6 +2,8 @@
 
 #include "DevCommand.h"
 
+#include "seedmap/worldgen/BiomeIds.h"
+
 #include <QTextStream>
 
 bool readDataOption(const DevArgs& args, worldgen::ReleaseDataPtr* data, QTextStream& err)
@@ -29,4 +31,10 @@ bool seededGenerator(const DevArgs& args, int mc, int dim, quint64 seed, worldge
         worldgen::setupGenerator(g, mc, 0);
     worldgen::applySeed(g, dim, seed);
     return true;
+}
+
+QString biomeLabel(int id)
+{
+    const QString name = worldgen::biomeResourceName(id);
+    return name.isEmpty() ? QString::number(id) : name;
 }

@@ -15,3 +15,6 @@ bool readDataOption(const DevArgs& args, worldgen::ReleaseDataPtr* data, QTextSt
 // of "--data DIR" when given, else over the data the launcher keeps. False,
 // with the reason on err, when "--data" cannot be read.
 bool seededGenerator(const DevArgs& args, int mc, int dim, quint64 seed, worldgen::Generator* g, QTextStream& err);
+
+// "minecraft:plains", or the number of a biome without a name.
+QString biomeLabel(int id);

@@ -27,6 +27,10 @@ int quarterCell(int coordinate, int scale)
 
 BiomeSource::BiomeSource(const Generator& g) : m_g(g)
 {
+    if (g.pinnedBiome >= 0) {
+        m_ready = true;
+        return;
+    }
     if (g.dim == Overworld && g.mc >= FirstDataRules) {
         m_ready = g.router && g.data && g.data->overworldIndex && g.data->overworldIndex->size() > 0;
         m_index = m_ready ? g.data->overworldIndex.get() : nullptr;
@@ -55,6 +59,8 @@ int BiomeSource::cell(int qx, int qy, int qz)
 {
     if (!m_ready)
         return -1;
+    if (m_g.pinnedBiome >= 0)
+        return m_g.pinnedBiome;
     if (m_router)
         return nearest(m_router->climate(qx, qy, qz));
     if (m_g.dim == End)

@@ -36,6 +36,13 @@ void applySeed(Generator* g, int dim, quint64 seed)
         g->endTerrain.emplace(seed);
 }
 
+int sampleHeight(int dim)
+{
+    if (dim == Overworld)
+        return 319;
+    return dim == Nether ? 80 : 64;
+}
+
 ClimateSample sampleClimate(const Generator& g, int qx, int qy, int qz)
 {
     if (!g.router)

@@ -5,6 +5,7 @@
 #include "seedmap/worldgen/GeneratorOutput.h"
 #include "seedmap/worldgen/NoiseRouter.h"
 #include "seedmap/worldgen/ReferenceGraph.h"
+#include "seedmap/worldgen/StructureBiomes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -429,7 +430,10 @@ bool Reader::run()
         return false;
     m_data->overworldIndex = std::make_shared<ClimateIndex>(m_data->overworldBiomes);
     m_data->netherIndex = std::make_shared<ClimateIndex>(m_data->netherBiomes);
-    return readTables() && checkReferences() && compileRouters();
+    if (!readTables() || !checkReferences() || !compileRouters())
+        return false;
+    m_data->structureBiomes = std::make_shared<StructureBiomes>(StructureBiomes::fromData(*m_data));
+    return true;
 }
 
 bool Reader::compileRouters()

@@ -12,6 +12,7 @@
 namespace worldgen {
 
 class ClimateIndex;
+class StructureBiomes;
 struct NoiseRouter;
 
 // One climate parameter's range; a single number in the file gives min == max.
@@ -59,6 +60,8 @@ struct ReleaseData
     // The two parameter lists prepared for the biome search.
     std::shared_ptr<const ClimateIndex> overworldIndex;
     std::shared_ptr<const ClimateIndex> netherIndex;
+    // The biomes each structure kind may start in, flattened from the tags.
+    std::shared_ptr<const StructureBiomes> structureBiomes;
 };
 
 using ReleaseDataPtr = std::shared_ptr<const ReleaseData>;

@@ -1,4 +1,5 @@
 #include "seedmap/worldgen/ReleaseData.h"
+#include "seedmap/worldgen/StructureBiomes.h"
 #include "seedmap/worldgen/StructureKinds.h"
 #include "seedmap/worldgen/WorldGen.h"
 
@@ -16,11 +17,57 @@ int roundHalfUp(double value)
     return int(std::floor(value + 0.5));
 }
 
-// Where the biome search moves a stronghold. The search needs biomes, so for
-// now a position stays where its ring put it.
-Pos snapToPreferredBiome(const Generator& g, Pos unsnapped, qint64 searchSeed)
+// How far a stronghold may move to a preferred biome, in blocks.
+constexpr int SnapReach = 112;
+constexpr int SnapReachCells = SnapReach / 4;
+constexpr int SnapSide = 2 * SnapReachCells + 1;
+// Random cells of the square tried before the whole square is searched.
+constexpr int SnapProbes = 16;
+
+// Where the biome search moves a stronghold: to a cell of a preferred biome
+// among the 1:4 cells within SnapReach of the chunk's centre (at the height
+// the map samples), chosen with the stronghold's own random, uniformly among
+// the preferred cells. A few random cells are tried first, as most of the
+// land is preferred; only when none of them is the whole square scanned.
+// With no preferred cell the stronghold stays in its chunk. The game's search
+// is not public: this rule is ours.
+Pos snapToPreferredBiome(const Generator& g, Pos chunk, qint64 searchSeed)
 {
-    return unsnapped;
+    const Pos unsnapped{chunk.x * 16, chunk.z * 16};
+    const StructureBiomes* rules = structureBiomesFor(g);
+    if (!rules || g.dim != Overworld)
+        return unsnapped;
+    Range square;
+    square.scale = 4;
+    square.x = int(floorDiv(unsnapped.x + 8, 4)) - SnapReachCells;
+    square.z = int(floorDiv(unsnapped.z + 8, 4)) - SnapReachCells;
+    square.sx = SnapSide;
+    square.sz = SnapSide;
+    square.y = int(floorDiv(sampleHeight(g.dim), 4));
+    // The chunk holding the cell's corner block.
+    const auto chunkOf = [&](int i, int j) {
+        return Pos{int(floorDiv((square.x + i) * 4, 16)) * 16, int(floorDiv((square.z + j) * 4, 16)) * 16};
+    };
+
+    JavaRandom random(searchSeed);
+    for (int probe = 0; probe < SnapProbes; ++probe) {
+        const int i = random.nextInt(SnapSide);
+        const int j = random.nextInt(SnapSide);
+        if (rules->strongholdPrefers(getBiomeAt(g, 4, square.x + i, square.y, square.z + j)))
+            return chunkOf(i, j);
+    }
+    const std::unique_ptr<int[]> cells = allocCache(g, square);
+    if (!cells || genBiomes(g, cells.get(), square) != 0)
+        return unsnapped;
+    int found = 0;
+    Pos chosen = unsnapped;
+    for (int j = 0; j < SnapSide; ++j) {
+        for (int i = 0; i < SnapSide; ++i) {
+            if (rules->strongholdPrefers(cells[j * SnapSide + i]) && random.nextInt(++found) == 0)
+                chosen = chunkOf(i, j);
+        }
+    }
+    return chosen;
 }
 
 } // namespace
@@ -59,8 +106,7 @@ int nextStronghold(StrongholdIter* it, const Generator* g)
     const double dist = 4.0 * d + 6.0 * d * it->ring + (it->random.nextDouble() - 0.5) * 2.5 * d;
     const Pos chunk{roundHalfUp(std::cos(it->angle) * dist), roundHalfUp(std::sin(it->angle) * dist)};
     const qint64 searchSeed = it->random.nextLong();
-    const Pos block{chunk.x * 16, chunk.z * 16};
-    it->pos = g ? snapToPreferredBiome(*g, block, searchSeed) : block;
+    it->pos = g ? snapToPreferredBiome(*g, chunk, searchSeed) : Pos{chunk.x * 16, chunk.z * 16};
 
     it->angle += TwoPi / it->ringSize;
     ++it->index;

@@ -27,7 +27,7 @@ constexpr auto Default = FrequencyMethod::Default;
 // bastion split of one nether cell follows the later data's 2 : 3.
 // Rows: first and last rules id; kind, spacing, separation, salt, spread,
 // frequency and its method, exclusion kind and chunks, locate offset x y z,
-// dimension, weight and total weight.
+// dimension, weight, total weight and the weight before this kind's.
 constexpr ConstantKind ConstantKinds[] = {
     {15, 21, {DesertPyramid, 32, 8, 14357617, L, 1.0, Default, 0, 0, 0, 0, 0, Overworld, 1, 1}},
     {15, 21, {JungleTemple, 32, 8, 14357619, L, 1.0, Default, 0, 0, 0, 0, 0, Overworld, 1, 1}},
@@ -45,7 +45,7 @@ constexpr ConstantKind ConstantKinds[] = {
     {15, 21, {Mineshaft, 1, 0, 0, L, 0.004, FrequencyMethod::LegacyType3, 0, 0, 0, 0, 0, Overworld, 1, 1}},
     {15, 18, {Fortress, 27, 4, 30084232, L, 1.0, Default, 0, 0, 0, 0, 0, Nether, 1, 1}},
     {20, 21, {Fortress, 27, 4, 30084232, L, 1.0, Default, 0, 0, 0, 0, 0, Nether, 2, 5}},
-    {20, 21, {Bastion, 27, 4, 30084232, L, 1.0, Default, 0, 0, 0, 0, 0, Nether, 3, 5}},
+    {20, 21, {Bastion, 27, 4, 30084232, L, 1.0, Default, 0, 0, 0, 0, 0, Nether, 3, 5, 2}},
     {15, 21, {EndCity, 20, 11, 10387313, T, 1.0, Default, 0, 0, 0, 0, 0, End, 1, 1}},
     // Decorations placed per chunk in every version: the published chances;
     // the salts that seed each chunk's draw are our own.
@@ -88,6 +88,10 @@ constexpr SetName SetNames[] = {
 };
 
 const char* const StrongholdSet = "minecraft:strongholds";
+
+// The widest exclusion zone read (the game's data uses 10): each viability
+// question looks at every attempt of the other kind within it.
+constexpr int MaxExclusionChunks = 16;
 
 // The 1.18.2 data gives no frequencies; these sets thin out as 1.19 made public.
 struct Thinning
@@ -198,7 +202,8 @@ bool readRandomSpread(const QString& setName, const QJsonObject& placement, Stru
     if (exclusion.isObject()) {
         const QJsonObject zone = exclusion.toObject();
         config->exclusionType = typeOfSet(zone.value(QLatin1String("other_set")).toString());
-        if (!readInt(zone, "chunk_count", &config->exclusionChunks) || config->exclusionChunks < 0)
+        if (!readInt(zone, "chunk_count", &config->exclusionChunks) || config->exclusionChunks < 0 ||
+            config->exclusionChunks > MaxExclusionChunks)
             return false;
         if (config->exclusionType == 0)
             config->exclusionChunks = 0;
@@ -226,9 +231,11 @@ bool readWeights(const QJsonObject& set, const char* structure, StructureConfig*
         int weight = 0;
         if (!readInt(object, "weight", &weight) || weight < 1)
             return false;
-        total += weight;
-        if (object.value(QLatin1String("structure")).toString() == QLatin1String(structure))
+        if (object.value(QLatin1String("structure")).toString() == QLatin1String(structure) && own == 0) {
             own = weight;
+            config->weightFrom = total;
+        }
+        total += weight;
     }
     if (own == 0)
         return false;
@@ -288,6 +295,29 @@ bool structureConfigFromSets(int type, const QHash<QString, QJsonObject>& sets, 
         return true;
     }
     return false;
+}
+
+QStringList structuresOfKind(int type, const QHash<QString, QJsonObject>& sets)
+{
+    QStringList structures;
+    for (const SetName& row : SetNames) {
+        if (row.type != type)
+            continue;
+        if (row.structure)
+            return sets.contains(QLatin1String(row.set)) ? QStringList{QLatin1String(row.structure)} : QStringList();
+        const QJsonArray entries = sets.value(QLatin1String(row.set)).value(QLatin1String("structures")).toArray();
+        for (const QJsonValue& entry : entries)
+            structures << entry.toObject().value(QLatin1String("structure")).toString();
+    }
+    return structures;
+}
+
+QJsonValue strongholdPreferredBiomes(const QHash<QString, QJsonObject>& sets)
+{
+    return sets.value(QLatin1String(StrongholdSet))
+        .value(QLatin1String("placement"))
+        .toObject()
+        .value(QLatin1String("preferred_biomes"));
 }
 
 bool strongholdRingsFromSets(const QHash<QString, QJsonObject>& sets, StrongholdRings* rings)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace worldgen {
 
@@ -25,6 +26,16 @@ bool constantStructureConfig(int type, int rules, StructureConfig* config);
 // numbers cannot be used.
 bool structureConfigFromSets(int type, const QHash<QString, QJsonObject>& sets, StructureConfig* config);
 
+// Whether the cell holding the attempt at block (x, z) falls to config's
+// kind, for a set whose cells several kinds split by weight (the nether's
+// fortress and bastion); always true for a kind with a set of its own.
+bool cellHoldsKind(const StructureConfig& config, quint64 seed, int x, int z);
+
+// The structures (resource ids) a release may place for `type`: every
+// structure of the kind's set, or only the kind's own where several kinds
+// split one set's cells; empty when the release has no set for the kind.
+QStringList structuresOfKind(int type, const QHash<QString, QJsonObject>& sets);
+
 // The rings strongholds are placed in.
 struct StrongholdRings
 {
@@ -35,5 +46,8 @@ struct StrongholdRings
 
 // The stronghold rings of a release's structure sets; false when it has none.
 bool strongholdRingsFromSets(const QHash<QString, QJsonObject>& sets, StrongholdRings* rings);
+// The biomes strongholds prefer as the release's stronghold set names them
+// (a "#tag", a biome or a list); undefined when it names none.
+QJsonValue strongholdPreferredBiomes(const QHash<QString, QJsonObject>& sets);
 
 } // namespace worldgen

@@ -12,6 +12,9 @@ constexpr quint64 RegionFactorX = 341873128712ULL;
 constexpr quint64 RegionFactorZ = 132897987541ULL;
 // The salt legacy_type_2 thins with, whatever the set's own salt.
 constexpr qint64 LegacyType2Salt = 10387320;
+// Added to a shared cell's salt to seed the draw of the kind that holds it:
+// how the game draws it is not public, so the seeding is ours.
+constexpr qint64 SharedCellSalt = 1;
 // Small end islands and gateways keep off the central island and its void ring.
 constexpr qint64 CentralEndRadius = 1024;
 
@@ -159,6 +162,17 @@ bool getStructurePos(int type, int mc, quint64 seed, int regionX, int regionZ, P
 {
     StructureConfig config;
     return getStructureConfig(type, mc, &config) && getStructurePos(config, seed, regionX, regionZ, pos);
+}
+
+bool cellHoldsKind(const StructureConfig& config, quint64 seed, int x, int z)
+{
+    if (config.totalWeight <= config.weight || config.regionSize < 1)
+        return true;
+    const qint64 regionX = floorDiv(floorDiv(qint64(x) - config.offsetX, 16), config.regionSize);
+    const qint64 regionZ = floorDiv(floorDiv(qint64(z) - config.offsetZ, 16), config.regionSize);
+    JavaRandom random(regionSeed(seed, regionX, regionZ, config.salt + SharedCellSalt));
+    const int draw = random.nextInt(config.totalWeight);
+    return draw >= config.weightFrom && draw < config.weightFrom + config.weight;
 }
 
 int getMineshafts(int mc, quint64 seed, int chunkX0, int chunkZ0, int chunkX1, int chunkZ1, Pos* out, int room)

@@ -112,6 +112,9 @@ struct Generator
     // end's islands; empty elsewhere.
     std::optional<FourNoiseNether> fourNoiseNether;
     std::optional<EndTerrain> endTerrain;
+    // A test seam: when 0 or above, every cell of every scale answers this
+    // biome, so rules that hang on a biome can be checked one biome at a time.
+    int pinnedBiome = -1;
 };
 
 // An area of biome cells at one scale (1, 4, 16, 64 or 256 blocks per cell).
@@ -149,6 +152,7 @@ struct StructureConfig
     int dim = Overworld;
     int weight = 1;      // this kind's share of a cell it splits with another kind
     int totalWeight = 1; // the sum of the shares of that cell
+    int weightFrom = 0;  // the shares before this kind's, in the set's order
 };
 
 // A small end island: centre in blocks and radius.
@@ -225,8 +229,18 @@ bool getStructureConfig(int type, int mc, const ReleaseData* data, StructureConf
 bool getStructurePos(int type, int mc, quint64 seed, int regionX, int regionZ, Pos* pos);
 // The same for a configuration already looked up, for loops over many regions.
 bool getStructurePos(const StructureConfig& config, quint64 seed, int regionX, int regionZ, Pos* pos);
-// Whether the attempt at (x, z) generates: its biome suits the kind.
+// Whether the attempt at (x, z) generates: the biome at the kind's sample
+// point suits it, and so do the kind's further rules (a monument's
+// surroundings, an end city's island height, an outpost's distance from
+// villages, the kind that holds a shared nether cell). False for a kind of
+// another dimension than g's, for end gateways, end islands, strongholds and
+// unknown types, and where g cannot answer biomes. Reads only g.
 bool isViableStructurePos(int type, const Generator& g, int x, int z, quint32 flags);
+// The biome the kind's viability looks at for an attempt at (x, z): the 1:4
+// cell at the approximate surface for kinds that stand on the ground, at
+// y −51 for ancient cities and −30 for trial chambers, at the dimension's
+// sampleHeight for the rest; −1 when g cannot answer.
+int structureSampleBiome(int type, const Generator& g, int x, int z);
 // Mineshafts of the chunks x0…x1 by z0…z1 (inclusive) at chunk · 16; writes at
 // most `room` positions and returns the count of all found.
 int getMineshafts(int mc, quint64 seed, int chunkX0, int chunkZ0, int chunkX1, int chunkZ1, Pos* out, int room);
@@ -243,6 +257,10 @@ int initFirstStronghold(StrongholdIter* it, int mc, quint64 seed, const ReleaseD
 // is given) and returns the strongholds still to come counting this one, so
 // the last step returns 1 and any step after it 0.
 int nextStronghold(StrongholdIter* it, const Generator* g);
+
+// The block height at which the map samples a dimension's biomes: 319 in the
+// overworld, 80 in the nether, 64 in the end.
+int sampleHeight(int dim);
 
 // The six climate values of the 1:4 cell (qx, qy, qz) from the generator's
 // noise router; all 0 without one.
