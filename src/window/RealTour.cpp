@@ -130,23 +130,23 @@ void RealTour::startJavaStep(const QString& type, const QString& major, const QS
     JavaManager::instance().download(javaMajor, imageType, QStringLiteral("auto"));
 }
 
-void RealTour::waitForJava(const QString& progressCaption, const QString& ready, const QString& failed,
-                           const QString& timedOut, int next)
+bool RealTour::stepEnded(const StepCaptions& captions, int limitMs, int progressMs)
 {
     const qint64 elapsed = m_stepTimer.elapsed();
     if (m_stepDone) {
-        m_window.showCaption(m_stepOk ? ready : failed);
-    } else if (elapsed > m_timings.javaMs) {
-        m_window.showCaption(timedOut);
-    } else {
-        if (!m_progressShown && elapsed > m_timings.javaProgressMs) {
-            m_progressShown = true;
-            m_window.switchPage(MainWindow::DownloadIndex);
-            m_window.showCaption(progressCaption);
-        }
-        return;
+        m_window.showCaption(m_stepOk ? captions.ready : captions.failed);
+        return true;
     }
-    advance(next);
+    if (elapsed > limitMs) {
+        m_window.showCaption(captions.timedOut);
+        return true;
+    }
+    if (!captions.progress.isEmpty() && !m_progressShown && elapsed > progressMs) {
+        m_progressShown = true;
+        m_window.switchPage(MainWindow::DownloadIndex);
+        m_window.showCaption(captions.progress);
+    }
+    return false;
 }
 
 void RealTour::tick()
@@ -167,13 +167,10 @@ void RealTour::tick()
         }
         break;
     case WaitMod:
-        if (m_stepDone) {
-            m_window.showCaption(m_stepOk ? QStringLiteral("② Sodium 已安装") : QStringLiteral("② Sodium 安装失败"));
+        if (stepEnded({QString(), QStringLiteral("② Sodium 已安装"), QStringLiteral("② Sodium 安装失败"),
+                       QStringLiteral("② Sodium 安装超时")},
+                      m_timings.modMs, 0))
             advance(StartJre);
-        } else if (elapsed > m_timings.modMs) {
-            m_window.showCaption(QStringLiteral("② Sodium 安装超时"));
-            advance(StartJre);
-        }
         break;
     case StartJre:
         startJavaStep(QStringLiteral("JRE"), QStringLiteral("25"),
@@ -182,8 +179,10 @@ void RealTour::tick()
         advance(WaitJre);
         break;
     case WaitJre:
-        waitForJava(QStringLiteral("③ JRE 25 下载中 · 下载管理里看进度"), QStringLiteral("③ JRE 25 就绪"),
-                    QStringLiteral("③ JRE 25 下载失败"), QStringLiteral("③ JRE 25 下载超时"), StartJdk);
+        if (stepEnded({QStringLiteral("③ JRE 25 下载中 · 下载管理里看进度"), QStringLiteral("③ JRE 25 就绪"),
+                       QStringLiteral("③ JRE 25 下载失败"), QStringLiteral("③ JRE 25 下载超时")},
+                      m_timings.javaMs, m_timings.javaProgressMs))
+            advance(StartJdk);
         break;
     case StartJdk:
         startJavaStep(QStringLiteral("JDK"), QStringLiteral("21"),
@@ -191,8 +190,10 @@ void RealTour::tick()
         advance(WaitJdk);
         break;
     case WaitJdk:
-        waitForJava(QStringLiteral("④ JDK 21 下载中 · 下载管理里看进度"), QStringLiteral("④ JDK 21 就绪"),
-                    QStringLiteral("④ JDK 21 下载失败"), QStringLiteral("④ JDK 21 下载超时"), StartVanilla);
+        if (stepEnded({QStringLiteral("④ JDK 21 下载中 · 下载管理里看进度"), QStringLiteral("④ JDK 21 就绪"),
+                       QStringLiteral("④ JDK 21 下载失败"), QStringLiteral("④ JDK 21 下载超时")},
+                      m_timings.javaMs, m_timings.javaProgressMs))
+            advance(StartVanilla);
         break;
     case StartVanilla:
         m_progressShown = false;
@@ -202,19 +203,10 @@ void RealTour::tick()
         advance(WaitVanilla);
         break;
     case WaitVanilla:
-        if (m_stepDone) {
-            m_window.showCaption(m_stepOk ? QStringLiteral("⑤ 26.3 已安装 · 四类真实下载完成")
-                                          : QStringLiteral("⑤ 26.3 安装失败"));
-        } else if (elapsed > m_timings.vanillaMs) {
-            m_window.showCaption(QStringLiteral("⑤ 26.3 安装超时"));
-        } else {
-            if (!m_progressShown && elapsed > m_timings.vanillaProgressMs) {
-                m_progressShown = true;
-                m_window.switchPage(MainWindow::DownloadIndex);
-                m_window.showCaption(QStringLiteral("⑤ 下载中 · 实时进度与速度"));
-            }
+        if (!stepEnded({QStringLiteral("⑤ 下载中 · 实时进度与速度"), QStringLiteral("⑤ 26.3 已安装 · 四类真实下载完成"),
+                        QStringLiteral("⑤ 26.3 安装失败"), QStringLiteral("⑤ 26.3 安装超时")},
+                       m_timings.vanillaMs, m_timings.vanillaProgressMs))
             break;
-        }
         if (m_downloadOnly) {
             m_timer->stop();
             advance(Done);

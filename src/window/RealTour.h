@@ -49,9 +49,17 @@ private:
     void advance(int next);
     void startJavaStep(const QString& type, const QString& major, const QString& caption, int javaMajor,
                        const QString& imageType);
-    // States 4 and 6: the download's progress caption, then its result or timeout.
-    void waitForJava(const QString& progressCaption, const QString& ready, const QString& failed,
-                     const QString& timedOut, int next);
+    // The captions of a step that waits for a result; progress (when set) comes with the
+    // download page once the wait is longer than the step's progress time.
+    struct StepCaptions
+    {
+        QString progress;
+        QString ready;
+        QString failed;
+        QString timedOut;
+    };
+    // Shows the result or the timeout and returns true once the step is over.
+    bool stepEnded(const StepCaptions& captions, int limitMs, int progressMs);
 
     MainWindow& m_window;
     Timings m_timings;
