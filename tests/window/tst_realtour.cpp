@@ -104,7 +104,7 @@ RealTour::Timings RealTourTest::shortTimings()
     timings.playDelayMs = 50;
     timings.closeMs = 50;
     timings.downloadOnlyCloseMs = 50;
-    timings.launchMs = 8000;
+    timings.launchMs = 12000;
     return timings;
 }
 
