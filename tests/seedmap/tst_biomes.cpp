@@ -1,3 +1,4 @@
+#include "BiomeGrid.h"
 #include "FakeDataGenerator.h"
 #include "KeptRelease.h"
 
@@ -45,28 +46,6 @@ private slots:
 };
 
 namespace {
-
-Generator seeded(int mc, int dim, quint64 seed, const ReleaseDataPtr& data = nullptr)
-{
-    Generator g;
-    setupGenerator(&g, mc, 0, data);
-    applySeed(&g, dim, seed);
-    return g;
-}
-
-// The ids of a grid at `scale` from cell (x0, z0), or empty when the grid fails.
-std::vector<int> grid(const Generator& g, int scale, int x0, int z0, int w, int h, int y)
-{
-    Range r;
-    r.scale = scale;
-    r.x = x0;
-    r.z = z0;
-    r.sx = w;
-    r.sz = h;
-    r.y = y;
-    std::vector<int> cells(size_t(w) * size_t(h));
-    return genBiomes(g, cells.data(), r) == 0 ? cells : std::vector<int>();
-}
 
 QSet<int> idsOf(const std::vector<int>& cells)
 {
@@ -161,7 +140,7 @@ void TestBiomes::gameBiomesAtTheVectorRows()
         ++rows;
         const qint64 seed = f.at(header.indexOf("seed")).toLongLong();
         if (!generators.contains(seed))
-            generators.insert(seed, seeded(mc, dim, quint64(seed), data));
+            generators.insert(seed, seededGenerator(mc, dim, quint64(seed), data));
         const Generator& g = generators[seed];
         const int bx = f.at(x).toInt();
         const int by = f.at(x + 1).toInt();
@@ -332,7 +311,7 @@ void TestBiomes::netherShowsItsFiveBiomes()
     QFETCH(int, mc);
     KEPT_RELEASE_OR_SKIP(data, release);
     // 512 × 512 cells of 16 blocks.
-    const std::vector<int> cells = grid(seeded(mc, Nether, 0, data), 16, -256, -256, 512, 512, 5);
+    const std::vector<int> cells = biomeGrid(seededGenerator(mc, Nether, 0, data), 16, -256, -256, 512, 512, 5);
     QVERIFY(!cells.empty());
     QCOMPARE(idsOf(cells), NetherBiomes);
 }
@@ -340,8 +319,8 @@ void TestBiomes::netherShowsItsFiveBiomes()
 void TestBiomes::netherIsOneBiomeBefore20()
 {
     for (const int mc : {15, 16, 17, 18}) {
-        const Generator g = seeded(mc, Nether, 114514);
-        QCOMPARE(idsOf(grid(g, 16, -100, -100, 200, 200, 5)), QSet<int>{biome::NetherWastes});
+        const Generator g = seededGenerator(mc, Nether, 114514);
+        QCOMPARE(idsOf(biomeGrid(g, 16, -100, -100, 200, 200, 5)), QSet<int>{biome::NetherWastes});
         QCOMPARE(getBiomeAt(g, 1, 12345, 80, -6789), biome::NetherWastes);
     }
 }
@@ -349,11 +328,11 @@ void TestBiomes::netherIsOneBiomeBefore20()
 void TestBiomes::netherOf20And21UsesTheFivePoints()
 {
     for (const int mc : {20, 21}) {
-        const Generator g = seeded(mc, Nether, 114514);
-        QCOMPARE(idsOf(grid(g, 16, -256, -256, 512, 512, 5)), NetherBiomes);
+        const Generator g = seededGenerator(mc, Nether, 114514);
+        QCOMPARE(idsOf(biomeGrid(g, 16, -256, -256, 512, 512, 5)), NetherBiomes);
         // The same seed, the same map; another seed, another map.
-        QCOMPARE(grid(seeded(mc, Nether, 114514), 16, 0, 0, 64, 64, 5), grid(g, 16, 0, 0, 64, 64, 5));
-        QVERIFY(grid(seeded(mc, Nether, 1), 16, 0, 0, 64, 64, 5) != grid(g, 16, 0, 0, 64, 64, 5));
+        QCOMPARE(biomeGrid(seededGenerator(mc, Nether, 114514), 16, 0, 0, 64, 64, 5), biomeGrid(g, 16, 0, 0, 64, 64, 5));
+        QVERIFY(biomeGrid(seededGenerator(mc, Nether, 1), 16, 0, 0, 64, 64, 5) != biomeGrid(g, 16, 0, 0, 64, 64, 5));
     }
 }
 
@@ -370,12 +349,12 @@ void TestBiomes::endBiomesAndHeights()
 {
     QFETCH(int, mc);
     QFETCH(int, dim);
-    const Generator g = seeded(mc, dim, 114514);
+    const Generator g = seededGenerator(mc, dim, 114514);
     QCOMPARE(getBiomeAt(g, 1, 0, 64, 0), biome::TheEnd);
     QCOMPARE(getBiomeAt(g, 1, 1000, 64, 0), biome::TheEnd);
     QCOMPARE(getBiomeAt(g, 4, 0, 16, -250), biome::TheEnd);
     // Beyond 1024 blocks never the central biome, and every outer biome shows.
-    const std::vector<int> outer = grid(g, 4, 500, -256, 512, 512, 16); // blocks 2000 … 4047
+    const std::vector<int> outer = biomeGrid(g, 4, 500, -256, 512, 512, 16); // blocks 2000 … 4047
     QVERIFY(!outer.empty());
     QCOMPARE(idsOf(outer), EndBiomes - QSet<int>{biome::TheEnd});
     for (int z = -2000; z <= 2000; z += 250)
@@ -434,13 +413,13 @@ void TestBiomes::scalesAgree()
         KEPT_RELEASE_OR_SKIP(kept, release);
         data = kept;
     }
-    const Generator g = seeded(mc, dim, 114514, data);
+    const Generator g = seededGenerator(mc, dim, 114514, data);
     const int n = 64;
     const int y = 64; // a block height inside every dimension
     // Blocks: each is the 1:4 cell that holds it, and genBiomes at 4 is the same cell.
     const int bx0 = -1000;
     const int bz0 = 777;
-    const std::vector<int> quarters = grid(g, 4, bx0 >> 2, bz0 >> 2, n / 4 + 1, n / 4 + 1, y >> 2);
+    const std::vector<int> quarters = biomeGrid(g, 4, bx0 >> 2, bz0 >> 2, n / 4 + 1, n / 4 + 1, y >> 2);
     QVERIFY(!quarters.empty());
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {
@@ -453,7 +432,7 @@ void TestBiomes::scalesAgree()
     }
     // Coarser cells: the 1:4 cell of the centre block, and getBiomeAt at the same scale.
     for (const int scale : {16, 64}) {
-        const std::vector<int> cells = grid(g, scale, -20, 13, n, n, 1);
+        const std::vector<int> cells = biomeGrid(g, scale, -20, 13, n, n, 1);
         QVERIFY(!cells.empty());
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
@@ -471,14 +450,14 @@ void TestBiomes::sameGridOnEightThreads()
 {
     KEPT_RELEASE_OR_SKIP(data, QStringLiteral("1.21.4"));
     for (const int dim : {0, -1}) {
-        const Generator g = seeded(28, dim, 114514, data);
-        const std::vector<int> alone = grid(g, 4, -32, -32, 64, 64, 16);
+        const Generator g = seededGenerator(28, dim, 114514, data);
+        const std::vector<int> alone = biomeGrid(g, 4, -32, -32, 64, 64, 16);
         QVERIFY(!alone.empty());
         QThreadPool pool;
         pool.setMaxThreadCount(8);
         QList<QFuture<std::vector<int>>> together;
         for (int t = 0; t < 8; ++t)
-            together.append(QtConcurrent::run(&pool, [&g] { return grid(g, 4, -32, -32, 64, 64, 16); }));
+            together.append(QtConcurrent::run(&pool, [&g] { return biomeGrid(g, 4, -32, -32, 64, 64, 16); }));
         for (QFuture<std::vector<int>>& future : together)
             QCOMPARE(future.result(), alone);
     }
@@ -486,7 +465,7 @@ void TestBiomes::sameGridOnEightThreads()
 
 void TestBiomes::gridBounds()
 {
-    const Generator g = seeded(28, End, 114514);
+    const Generator g = seededGenerator(28, End, 114514);
     Range r;
     r.scale = 4;
     r.sx = 7;
@@ -523,7 +502,7 @@ void TestBiomes::noDataNoBiomes()
 {
     // 1.18 and later without their release data answer nothing rather than a wrong biome.
     for (const int dim : {0, -1}) {
-        const Generator g = seeded(28, dim, 1, nullptr);
+        const Generator g = seededGenerator(28, dim, 1, nullptr);
         QCOMPARE(getBiomeAt(g, 4, 0, 16, 0), -1);
         int cell = -7;
         Range r;

@@ -3,6 +3,9 @@
 #include "seedmap/worldgen/ClimateIndex.h"
 #include "seedmap/worldgen/ReleaseData.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace worldgen {
 
 namespace {
@@ -16,6 +19,32 @@ constexpr int FirstNetherBiomes = 20;
 qint64 cellCount(const Range& r)
 {
     return qint64(r.sx) * r.sz * qMax(1, r.sy);
+}
+
+// The older overworld has no height: one layer of 1:4 cells made at once
+// (sharing each cell's neighbours), then copied to every cell and layer of the
+// range. Scales above 4 skip most 1:4 cells, so they go cell by cell.
+void legacyRange(const LegacyOverworld& map, int* cache, const Range& r)
+{
+    const qint64 layer = qint64(r.sx) * r.sz;
+    if (r.scale == 4) {
+        map.fill(r.x, r.z, r.sx, r.sz, cache);
+    } else {
+        const int qx = quarterCell(r.x, r.scale);
+        const int qz = quarterCell(r.z, r.scale);
+        const int w = quarterCell(r.x + r.sx - 1, r.scale) - qx + 1;
+        const int h = quarterCell(r.z + r.sz - 1, r.scale) - qz + 1;
+        std::vector<int> quarters(size_t(w) * size_t(h));
+        map.fill(qx, qz, w, h, quarters.data());
+        int* out = cache;
+        for (int j = 0; j < r.sz; ++j) {
+            const size_t row = size_t(quarterCell(r.z + j, r.scale) - qz) * size_t(w);
+            for (int i = 0; i < r.sx; ++i)
+                *out++ = quarters[row + size_t(quarterCell(r.x + i, r.scale) - qx)];
+        }
+    }
+    for (int k = 1; k < qMax(1, r.sy); ++k)
+        std::copy(cache, cache + layer, cache + k * layer);
 }
 
 } // namespace
@@ -42,6 +71,8 @@ BiomeSource::BiomeSource(const Generator& g) : m_g(g)
         m_index = &FourNoiseNether::points();
     } else if (g.dim == End) {
         m_ready = bool(g.endTerrain);
+    } else if (g.dim == Overworld) {
+        m_ready = bool(g.legacyOverworld);
     } else {
         m_ready = true;
     }
@@ -67,7 +98,7 @@ int BiomeSource::cell(int qx, int qy, int qz)
         return m_g.endTerrain->biome(qx * 4, qz * 4);
     if (m_g.dim == Nether)
         return m_g.fourNoiseNether ? nearest(m_g.fourNoiseNether->climate(qx, qz)) : biome::NetherWastes;
-    return biome::Plains; // the overworld before 1.18 comes with its own layers
+    return m_g.legacyOverworld->biome(qx, qz);
 }
 
 int getBiomeAt(const Generator& g, int scale, int x, int y, int z)
@@ -92,6 +123,10 @@ int genBiomes(const Generator& g, int* cache, const Range& r)
     BiomeSource source(g);
     if (!source.ready())
         return 1;
+    if (g.legacyOverworld && g.pinnedBiome < 0 && r.scale <= 4) {
+        legacyRange(*g.legacyOverworld, cache, r);
+        return 0;
+    }
     int* out = cache;
     for (int layer = 0; layer < qMax(1, r.sy); ++layer) {
         const int qy = quarterCell(r.y + layer, r.scale);

@@ -41,12 +41,6 @@ NoiseParameters islandNoise()
     return p;
 }
 
-NormalNoise seeded(quint64 seed)
-{
-    Xoroshiro world{qint64(seed)};
-    return NormalNoise::forWorld(world.forkPositional(), QStringLiteral("seedmap:end/islands"), islandNoise());
-}
-
 double distanceFromOrigin(int x, int z)
 {
     return std::sqrt(double(x) * x + double(z) * z);
@@ -54,7 +48,10 @@ double distanceFromOrigin(int x, int z)
 
 } // namespace
 
-EndTerrain::EndTerrain(quint64 seed) : m_islands(seeded(seed)) {}
+EndTerrain::EndTerrain(quint64 seed)
+    : m_islands(NormalNoise::forWorldSeed(seed, QStringLiteral("seedmap:end/islands"), islandNoise()))
+{
+}
 
 double EndTerrain::elevation(int x, int z) const
 {

@@ -19,8 +19,7 @@ NoiseParameters netherNoise()
 // of ours, as the 1.18 noises do by their ids.
 NormalNoise seeded(quint64 seed, const char* name)
 {
-    Xoroshiro world{qint64(seed)};
-    return NormalNoise::forWorld(world.forkPositional(), QLatin1String(name), netherNoise());
+    return NormalNoise::forWorldSeed(seed, QLatin1String(name), netherNoise());
 }
 
 BiomeParameters point(const char* biome, double temperature, double humidity, double offset)

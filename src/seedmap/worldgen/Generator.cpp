@@ -28,8 +28,11 @@ void applySeed(Generator* g, int dim, quint64 seed)
     else if (g->data && g->dim == Nether)
         g->router = g->data->netherRouter;
     g->noises = g->router ? DensityNoises(*g->router->graph, seed) : DensityNoises();
+    g->legacyOverworld.reset();
     g->fourNoiseNether.reset();
     g->endTerrain.reset();
+    if (g->dim == Overworld && g->mc < FirstDataRules)
+        g->legacyOverworld.emplace(seed, g->mc);
     if (g->dim == Nether && g->mc >= 20 && g->mc < FirstDataRules)
         g->fourNoiseNether.emplace(seed);
     if (g->dim == End)

@@ -37,6 +37,12 @@ NormalNoise NormalNoise::forWorld(const Xoroshiro::Positional& world, const QStr
     return NormalNoise(random, parameters);
 }
 
+NormalNoise NormalNoise::forWorldSeed(quint64 seed, const QString& id, const NoiseParameters& parameters)
+{
+    Xoroshiro world{qint64(seed)};
+    return forWorld(world.forkPositional(), id, parameters);
+}
+
 double NormalNoise::sample(double x, double y, double z) const
 {
     QVarLengthArray<LatticeCell, 32> cells(latticeCellCount());

@@ -16,6 +16,8 @@ public:
     // hashed with the id.
     static NormalNoise forWorld(const Xoroshiro::Positional& world, const QString& id,
                                 const NoiseParameters& parameters);
+    // The same from the world seed itself, for the layer's own noises.
+    static NormalNoise forWorldSeed(quint64 seed, const QString& id, const NoiseParameters& parameters);
 
     double sample(double x, double y, double z) const;
     // The same value; `cells` is the caller's cache, latticeCellCount() long.

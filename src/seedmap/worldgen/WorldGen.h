@@ -12,6 +12,7 @@
 #include "seedmap/worldgen/EndTerrain.h"
 #include "seedmap/worldgen/FourNoiseNether.h"
 #include "seedmap/worldgen/JavaRandom.h"
+#include "seedmap/worldgen/LegacyOverworld.h"
 #include "seedmap/worldgen/NoiseRouter.h"
 #include "seedmap/worldgen/Xoroshiro.h"
 
@@ -108,8 +109,10 @@ struct Generator
     // 1.18 and in the end) and its noises seeded for the world.
     std::shared_ptr<const NoiseRouter> router;
     DensityNoises noises;
-    // From applySeed: the nether's four noises of ids 20 and 21, and the
-    // end's islands; empty elsewhere.
+    // From applySeed: the overworld's own map before FirstDataRules, the
+    // nether's four noises of ids 20 and 21, and the end's islands; empty
+    // elsewhere.
+    std::optional<LegacyOverworld> legacyOverworld;
     std::optional<FourNoiseNether> fourNoiseNether;
     std::optional<EndTerrain> endTerrain;
     // A test seam: when 0 or above, every cell of every scale answers this

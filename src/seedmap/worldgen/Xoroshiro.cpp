@@ -15,14 +15,6 @@ quint64 rotl(quint64 x, int k)
     return (x << k) | (x >> (64 - k));
 }
 
-// Stafford's variant 13 of the SplitMix64 finaliser.
-quint64 mix13(quint64 z)
-{
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
 quint64 bigEndian64(const char* bytes)
 {
     quint64 value = 0;
@@ -32,6 +24,13 @@ quint64 bigEndian64(const char* bytes)
 }
 
 } // namespace
+
+quint64 mix13(quint64 z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
 
 Xoroshiro::Xoroshiro(qint64 seed)
 {

@@ -6,6 +6,10 @@ class QString;
 
 namespace worldgen {
 
+// Stafford's variant 13 of the SplitMix64 finaliser: every input bit reaches
+// every output bit.
+quint64 mix13(quint64 z);
+
 // Xoroshiro128++ with the 64 → 128-bit seed upgrade of the 1.18+ generator.
 // A plain value: forks are new values and never touch their parent again.
 class Xoroshiro
