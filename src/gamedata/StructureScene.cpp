@@ -1,6 +1,7 @@
 #include "gamedata/StructureScene.h"
 
 #include "gamedata/OreGrid.h"
+#include "gamedata/StructureBuilders.h"
 #include "gamedata/StructureNotes.h"
 #include "gamedata/StructureTemplates.h"
 
@@ -40,6 +41,20 @@ bool fillFromTemplate(VoxelScene& scene, int type, quint64 seed, int dimension, 
     return true;
 }
 
+void fillProcedural(VoxelScene& scene, int type, quint64 seed, int dimension, int x, int z, int baseY)
+{
+    SceneGrid grid(kSurfaceGridWidth, kSurfaceGridHeight, kSurfaceGridWidth);
+    scene.sizeX = grid.sizeX;
+    scene.sizeY = grid.sizeY;
+    scene.sizeZ = grid.sizeZ;
+    scene.originX = x - kSurfaceGridWidth / 2;
+    scene.originY = baseY - kSurfaceGroundLayer;
+    scene.originZ = z - kSurfaceGridWidth / 2;
+    buildTerrainPatch(grid, seed, dimension);
+    buildProceduralStructure(grid, type, dimension);
+    scene.blocks = gridToBlocks(grid);
+}
+
 } // namespace
 
 VoxelScene buildStructureScene(int type, quint64 seed, int dimension, int x, int z, int baseY, bool underground)
@@ -52,7 +67,7 @@ VoxelScene buildStructureScene(int type, quint64 seed, int dimension, int x, int
     scene.baseY = baseY;
     if (underground)
         fillUnderground(scene, seed, dimension, x, z);
-    else
-        fillFromTemplate(scene, type, seed, dimension, x, z, baseY);
+    else if (!fillFromTemplate(scene, type, seed, dimension, x, z, baseY))
+        fillProcedural(scene, type, seed, dimension, x, z, baseY);
     return scene;
 }

@@ -31,8 +31,19 @@ voxel=$("$tool" voxel --seed 114514 --dim 1 --at 10 20) || fail "voxel in the en
 [ $? -eq 2 ] || fail "voxel --view took a script step it does not know"
 surface=$(XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" "$tool" voxel --surface --type 4 --at 100 -50) \
     || fail "voxel --surface"
-[ "$surface" = "no template" ] || fail "voxel --surface without game data printed: $surface"
+[ "$(echo "$surface" | sed -n '1p;3p')" = "$(printf 'procedural\norigin (80, 57, -70)')" ] \
+    || fail "voxel --surface without game data printed: $surface"
+echo "$surface" | grep -qx "minecraft:oak_trapdoor 1" || fail "voxel --surface built no igloo: $surface"
 "$tool" voxel --surface --at 100 -50 > /dev/null 2>&1 && fail "voxel --surface ran without --type"
+"$tool" voxel --surface --type 1 --dim x > /dev/null 2>&1 && fail "voxel --surface took a dimension that is no number"
+stronghold=$("$tool" voxel --surface --type 1000) || fail "voxel --surface --type 1000"
+[ "$(echo "$stronghold" | sed -n 1,3p)" = "$(printf 'procedural\n40×34×40, 12334 blocks\norigin (-20, 57, -20)')" ] \
+    || fail "voxel --surface --type 1000 printed: $stronghold"
+echo "$stronghold" | grep -qx "minecraft:end_portal 1" || fail "voxel --surface --type 1000 built no stronghold"
+"$tool" voxel --surface --type 1 --view > /dev/null 2>&1; [ $? = 2 ] || fail "voxel --view ran without --png"
+# The offscreen platform has no OpenGL: no picture, and no pretending there is one.
+"$tool" voxel --surface --type 1 --view --png "$work/view.png" > /dev/null 2>&1 && fail "voxel --view drew without GL"
+[ -e "$work/view.png" ] && fail "voxel --view wrote a picture without GL"
 # Without game data every tile is generated: the 186 rows' tops and sides.
 atlas=$(XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" "$tool" atlas --png "$work/atlas.png") || fail "atlas"
 [ "$atlas" = "wrote $work/atlas.png (372 tiles)" ] || fail "atlas printed: $atlas"

@@ -1,4 +1,5 @@
 #include "app/Config.h"
+#include "gamedata/BlockTable.h"
 #include "gamedata/StructureNotes.h"
 #include "gamedata/StructureScene.h"
 #include "gamedata/StructureTemplates.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -160,8 +163,14 @@ private slots:
 
     void surfaceScenesTakeTheTemplate()
     {
+        // Without the file the igloo is built: its hatch lies on the ground layer at the centre.
         const VoxelScene without = buildStructureScene(4, 1, 0, 100, -50, 64, false);
-        QVERIFY(without.blocks.isEmpty());
+        QCOMPARE(QVector<int>({without.sizeX, without.sizeY, without.sizeZ}), QVector<int>({40, 34, 40}));
+        QCOMPARE(QVector<int>({without.originX, without.originY, without.originZ}), QVector<int>({80, 57, -70}));
+        QVERIFY(std::any_of(without.blocks.cbegin(), without.blocks.cend(), [](const VoxelBlock& block) {
+            return block.x == 20 && block.y == 7 && block.z == 20 &&
+                   block.tableIndex == blockTableRow(QStringLiteral("minecraft:oak_trapdoor"));
+        }));
         QCOMPARE(without.title, structureSceneTitle(4, false));
 
         QVERIFY(writeTemplate("igloo/bottom.nbt", iglooTemplate()));
@@ -175,9 +184,11 @@ private slots:
         QCOMPARE(scene.baseY, 64);
         QVERIFY(!scene.underground);
 
-        // The underground section ignores templates; a type without one gets none.
+        // The underground section ignores templates; a type without one is built.
         QCOMPARE(buildStructureScene(4, 1, 0, 100, -50, 64, true).sizeY, 80);
-        QVERIFY(buildStructureScene(1, 1, 0, 100, -50, 64, false).blocks.isEmpty());
+        const VoxelScene pyramid = buildStructureScene(1, 1, 0, 100, -50, 64, false);
+        QCOMPARE(pyramid.sizeX, 40);
+        QVERIFY(pyramid.blocks.first().id.isEmpty());
     }
 };
 

@@ -97,10 +97,10 @@ private slots:
         QCOMPARE(scene.notes, structureNotes(type));
     }
 
-    void surfaceHasNoBlocksYet()
+    void surfaceIsNoSection()
     {
         const VoxelScene scene = buildStructureScene(4, kSeed, 0, 100, -50, 70, false);
-        QVERIFY(scene.blocks.isEmpty());
+        QCOMPARE(scene.sizeY, 34);
         QVERIFY(!scene.underground);
         QCOMPARE(scene.baseY, 70);
         QCOMPARE(scene.title, structureSceneTitle(4, false));

@@ -15,6 +15,7 @@
 namespace {
 
 const QSize kViewSize(1060, 720);
+const char kNoGl[] = "voxel --view: no OpenGL context here (run it under xvfb-run -a or in a desktop session)\n";
 
 struct PointerStep
 {
@@ -57,7 +58,7 @@ bool showWithGl(VoxelView& view)
 int runScript(VoxelView& view, const QVector<PointerStep>& steps, QTextStream& out, QTextStream& err)
 {
     if (!showWithGl(view)) {
-        err << "voxel --view: no OpenGL context here (run it under xvfb-run -a or in a desktop session)\n";
+        err << kNoGl;
         return 1;
     }
     QString named;
@@ -80,22 +81,41 @@ int runScript(VoxelView& view, const QVector<PointerStep>& steps, QTextStream& o
     return 0;
 }
 
+// The first frame of the view as a PNG.
+int savePicture(VoxelView& view, const QString& path, QTextStream& out, QTextStream& err)
+{
+    if (!showWithGl(view)) {
+        err << kNoGl;
+        return 1;
+    }
+    if (!view.grabFramebuffer().save(path)) {
+        err << "voxel --view: cannot write " << path << '\n';
+        return 1;
+    }
+    out << "wrote " << path << '\n';
+    return 0;
+}
+
 } // namespace
 
 int runVoxelView(const VoxelScene& scene, const DevArgs& args, QTextStream& out, QTextStream& err)
 {
     QString script;
+    QString picture;
     QVector<PointerStep> steps;
     const bool show = args.flag(QStringLiteral("--show"));
-    if (!show && (!args.text(QStringLiteral("--script"), &script) || !parseScript(script, &steps))) {
-        err << "usage: varn-devtool voxel --seed S --dim D --at X Z --view --script \"hover:X,Y;click:X,Y\" | "
-               "--view --show\n";
+    const bool save = args.text(QStringLiteral("--png"), &picture);
+    if (!show && !save && (!args.text(QStringLiteral("--script"), &script) || !parseScript(script, &steps))) {
+        err << "usage: varn-devtool voxel … --view --script \"hover:X,Y;click:X,Y\" | --view --show | "
+               "--view --png FILE\n";
         return 2;
     }
     VoxelView view;
     view.setWindowTitle(QStringLiteral("varn-devtool voxel --view"));
     view.resize(kViewSize);
     view.setScene(scene, true);
+    if (save)
+        return savePicture(view, picture, out, err);
     if (!show)
         return runScript(view, steps, out, err);
     view.setFlyMode(true);

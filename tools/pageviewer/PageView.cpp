@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QOpenGLContext>
 #include <QSize>
 #include <QWidget>
 
@@ -67,6 +68,12 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool hasOpenGL()
+{
+    QOpenGLContext probe;
+    return probe.create();
 }
 
 QWidget* sized(QWidget* widget, const QSize& size)

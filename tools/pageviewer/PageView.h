@@ -37,6 +37,8 @@ bool shoot(QWidget* widget, const QSize& size, const QDir& out, const QString& f
 bool waitFor(const std::function<bool()>& done, int ms);
 // Writes a fixture file, creating its folders; false when it cannot be written.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Whether an OpenGL context can be made here (not on the offscreen platform).
+bool hasOpenGL();
 // widget resized to size, for a set's "--show".
 QWidget* sized(QWidget* widget, const QSize& size);
 

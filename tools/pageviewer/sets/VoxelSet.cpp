@@ -8,7 +8,6 @@
 #include "gamedata/VoxelView.h"
 
 #include <QDir>
-#include <QOpenGLContext>
 
 #include <memory>
 
@@ -26,8 +25,7 @@ VoxelView* oreView()
 bool renderVoxelSet(const QDir& out)
 {
     std::unique_ptr<VoxelView> view(oreView());
-    QOpenGLContext probe;
-    if (!probe.create())
+    if (!pageview::hasOpenGL())
         return pageview::shoot(view.get(), kViewSize, out, QStringLiteral("voxel_nogl.png"));
     bool ok = pageview::shoot(view.get(), kViewSize, out, QStringLiteral("voxel_view.png"));
     view->setCutaway(true);
