@@ -47,4 +47,14 @@ QString seedText(quint64 seed)
     return QString::number(seed);
 }
 
+QString teleportCommand(int dimension, int x, int y, int z)
+{
+    QString form = QStringLiteral("/tp @s %1 %2 %3");
+    if (dimension == -1)
+        form = QStringLiteral("/execute in minecraft:the_nether run tp @s %1 %2 %3");
+    else if (dimension == 1)
+        form = QStringLiteral("/execute in minecraft:the_end run tp @s %1 %2 %3");
+    return form.arg(x).arg(y).arg(z);
+}
+
 } // namespace SeedMap

@@ -12,4 +12,8 @@ qint64 parseSeed(const QString& text);
 // A seed as shown everywhere: its 64-bit pattern as an unsigned decimal.
 QString seedText(quint64 seed);
 
+// The command that teleports the player to a block of a dimension (0 overworld,
+// −1 nether, 1 end; any other code takes the overworld's plain form).
+QString teleportCommand(int dimension, int x, int y, int z);
+
 } // namespace SeedMap

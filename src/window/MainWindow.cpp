@@ -9,6 +9,7 @@
 #include "gamedata/DamageDialog.h"
 #include "gamedata/DyeDialog.h"
 #include "gamedata/LootDialog.h"
+#include "gamedata/OreVoxelDialog.h"
 #include "launch/CrashDialog.h"
 #include "launch/GameLauncher.h"
 #include "launch/HomePage.h"
@@ -79,8 +80,8 @@ const NavEntry kNavigation[MainWindow::PageCount] = {
 
 // The tools the developer hook may name; those whose subsystem has not registered a factory
 // yet are not in this build.
-const char* const kKnownTools[] = {"import", "graph", "translate", "loot", "craft",
-                                   "dye",    "damage", "structure", "ore", "skin"};
+const char* const kKnownTools[] = {"import", "graph",     "translate", "loot", "craft", "dye",
+                                   "damage", "structure", "ore",       "skin", "voxel"};
 
 bool isKnownTool(const QString& name)
 {
@@ -789,6 +790,13 @@ void MainWindow::registerTools()
     toolTable::registerTool(QStringLiteral("damage"), [](QWidget* parent) { return new DamageDialog(parent); });
     toolTable::registerTool(QStringLiteral("dye"), [](QWidget* parent) { return new DyeDialog(parent); });
     toolTable::registerTool(QStringLiteral("craft"), [](QWidget* parent) { return new CraftDialog(parent); });
+    // The seed map page names its seed, version, dimension and centre; the developer hook opens the defaults.
+    toolTable::registerTool(QStringLiteral("voxel"), [](QWidget* parent, const QVariantMap& args) {
+        return new OreVoxelDialog(parent, args.value(QStringLiteral("seed"), qulonglong(123456789)).toULongLong(),
+                                  args.value(QStringLiteral("version"), 1201).toInt(),
+                                  args.value(QStringLiteral("dimension"), 0).toInt(),
+                                  args.value(QStringLiteral("x"), 0).toInt(), args.value(QStringLiteral("z"), 0).toInt());
+    });
 }
 
 void MainWindow::openTool(const QString& name)

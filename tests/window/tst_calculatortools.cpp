@@ -2,6 +2,7 @@
 #include "app/Endpoints.h"
 #include "gamedata/DamageDialog.h"
 #include "gamedata/LootDialog.h"
+#include "gamedata/OreVoxelDialog.h"
 #include "kit/ToolTable.h"
 #include "window/MainWindow.h"
 
@@ -13,8 +14,9 @@
 
 #include <memory>
 
-// The calculators the main window opens by name: "loot" (with the structure title as its
-// argument, the village without one), "damage", "dye" and "craft".
+// The game-data tools the main window opens by name: "loot" (with the structure title as its
+// argument, the village without one), "damage", "dye", "craft" and the ore fly-through "voxel"
+// (with the seed map's place as its arguments, a default place without them).
 class CalculatorToolsTest : public QObject
 {
     Q_OBJECT
@@ -77,6 +79,8 @@ private slots:
                              << "DyeDialog";
         QTest::newRow("craft") << "craft"
                                << "CraftDialog";
+        QTest::newRow("voxel") << "voxel"
+                               << "OreVoxelDialog";
     }
 
     void gameDataToolsOpenOverTheWindow()
@@ -98,6 +102,29 @@ private slots:
         QSignalSpy destroyed(dialog, &QObject::destroyed);
         dialog->close();
         QVERIFY(destroyed.wait(2000));
+    }
+
+    void voxelOpensAtThePlaceGiven()
+    {
+        MainWindow window;
+        const QVariantMap place{{QStringLiteral("seed"), qulonglong(0xFFFFFFFFFFFFFFFFULL)},
+                                {QStringLiteral("version"), 1201},
+                                {QStringLiteral("dimension"), -1},
+                                {QStringLiteral("x"), 100},
+                                {QStringLiteral("z"), -200}};
+        std::unique_ptr<QWidget> tool(toolTable::createTool(QStringLiteral("voxel"), &window, place));
+        auto* nether = qobject_cast<OreVoxelDialog*>(tool.get());
+        QVERIFY(nether);
+        QCOMPARE(nether->parentWidget(), &window);
+        QVERIFY(nether->titleLabel()->text().contains(QStringLiteral("下界")));
+        QVERIFY(nether->infoLabel()->text().startsWith(
+            QStringLiteral("种子 18446744073709551615　·　中心 X 100 Z -200")));
+
+        std::unique_ptr<QWidget> plain(toolTable::createTool(QStringLiteral("voxel"), &window));
+        auto* overworld = qobject_cast<OreVoxelDialog*>(plain.get());
+        QVERIFY(overworld);
+        QVERIFY(overworld->titleLabel()->text().contains(QStringLiteral("主世界")));
+        QVERIFY(overworld->infoLabel()->text().startsWith(QStringLiteral("种子 123456789　·　中心 X 0 Z 0")));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QOpenGLWidget>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,10 +28,19 @@ void settle(int ms)
 bool save(QWidget* widget, const QDir& out, const QString& fileName)
 {
     const QString path = out.filePath(fileName);
-    // A GL widget's grab() leaves out what a QPainter drew over its scene; its framebuffer holds both.
-    auto* glWidget = qobject_cast<QOpenGLWidget*>(widget);
-    const bool saved =
-        glWidget && glWidget->context() ? glWidget->grabFramebuffer().save(path) : widget->grab().save(path);
+    // A GL widget's grab() leaves out what a QPainter drew over its scene; its framebuffer holds both,
+    // so each GL widget (the grabbed one or one inside it) is put in from its framebuffer.
+    QImage image = widget->grab().toImage();
+    QList<QOpenGLWidget*> glWidgets = widget->findChildren<QOpenGLWidget*>();
+    if (auto* self = qobject_cast<QOpenGLWidget*>(widget))
+        glWidgets.prepend(self);
+    QPainter painter(&image);
+    for (QOpenGLWidget* glWidget : glWidgets) {
+        if (glWidget->isVisible() && glWidget->context())
+            painter.drawImage(glWidget->mapTo(widget, QPoint(0, 0)), glWidget->grabFramebuffer());
+    }
+    painter.end();
+    const bool saved = image.save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
 }
