@@ -1,6 +1,8 @@
 // Seed-map speed: biome cells per second at 1:4 (genBiomes, one thread and
-// every core) and blocks per second at 1:1 (getBiomeAt), beside Java random
-// draws per second on one thread measured in the same run.
+// every core) and blocks per second at 1:1 (getBiomeAt), the structure search
+// of every kind, and a 1024 × 1024 view rendered as the page does (one call)
+// and split over eight threads, beside Java random draws per second on one
+// thread measured in the same run.
 //
 //   seedmap_bench [--data DIR]   DIR: the unpacked data of release 1.21.4; by
 //                                default 1.21.4.tar.gz of the world-generation
@@ -8,6 +10,8 @@
 //                                VARN_WORLDGEN_TESTDATA) is unpacked
 #include "KeptRelease.h"
 
+#include "seedmap/MapRenderer.h"
+#include "seedmap/StructureSearch.h"
 #include "seedmap/worldgen/JavaRandom.h"
 #include "seedmap/worldgen/ReleaseData.h"
 #include "seedmap/worldgen/WorldGen.h"
@@ -27,6 +31,13 @@ constexpr quint64 Seed = 114514;
 constexpr int Side = 1024;    // cells (1:4) or blocks (1:1) on each side
 constexpr int SurfaceY = 319; // the overworld's sample height
 constexpr double GoalPerThread = 400000.0;
+constexpr int SearchRadius = 1536;
+constexpr double SearchGoalSeconds = 0.6;
+constexpr int ViewSide = 1024;
+constexpr int ViewScale = 4;
+constexpr int TileWidth = 320; // the page's tiles
+constexpr int TileHeight = 300;
+constexpr double ViewGoalMs = 150.0;
 
 double seconds(const QElapsedTimer& timer)
 {
@@ -104,6 +115,44 @@ double blocksPerSecond(const worldgen::Generator& g)
     return double(Side) * Side / s;
 }
 
+// The finder's search of every overworld kind around the origin: seconds and hits.
+double searchSeconds(int mc, int* hits)
+{
+    QElapsedTimer timer;
+    timer.start();
+    *hits = SeedMap::findStructures(Seed, mc, worldgen::Overworld, -1, 0, 0, SearchRadius, 120).size();
+    return seconds(timer);
+}
+
+MapResult renderView(int centreX, int centreZ, int width, int height)
+{
+    return SeedMap::renderMap(Seed, 28, worldgen::Overworld, centreX, centreZ, width, height, ViewScale, 0, 0, false,
+                              TileWidth, TileHeight, {}, nullptr);
+}
+
+// The view's 4 × 4 tiles as eight calls of two tiles each, all at once; the markers found.
+int renderViewInPairs(int threads)
+{
+    const int tileBlocksX = TileWidth * ViewScale;
+    const int tileBlocksZ = TileHeight * ViewScale;
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    QList<QFuture<MapResult>> calls;
+    for (int row = -2; row <= 1; ++row) {
+        for (int column = -2; column <= 1; column += 2) {
+            // Two tiles side by side, centred on their shared edge.
+            const int centreX = (column + 1) * tileBlocksX;
+            const int centreZ = row * tileBlocksZ + tileBlocksZ / 2;
+            calls.append(
+                QtConcurrent::run(&pool, [=] { return renderView(centreX, centreZ, 2 * TileWidth, TileHeight); }));
+        }
+    }
+    int markers = 0;
+    for (QFuture<MapResult>& call : calls)
+        markers += call.result().structures.size();
+    return markers;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,5 +201,29 @@ int main(int argc, char** argv)
     std::printf("1:1 getBiomeAt, %d x %d blocks, one thread\n", Side, Side);
     const double blocks = blocksPerSecond(g);
     std::printf("  %.0f blocks/s; %.0f Java draws per block\n", blocks, draws / blocks);
+
+    // The renderer and the search read the release through the layer's own store.
+    worldgen::keepReleaseData(QStringLiteral("1.21.4"), data);
+    for (int mc : {20, 28}) {
+        int hits = 0;
+        const double s = searchSeconds(mc, &hits);
+        std::printf("findStructures type -1, radius %d, id %d, one thread\n", SearchRadius, mc);
+        std::printf("  %.3f s, %d hits (goal under %.1f s: %s)\n", s, hits, SearchGoalSeconds,
+                    s < SearchGoalSeconds ? "met" : "not met");
+    }
+
+    std::printf("renderMap %d x %d at scale %d with markers, tiles %d x %d, relief off\n", ViewSide, ViewSide,
+                ViewScale, TileWidth, TileHeight);
+    QElapsedTimer timer;
+    timer.start();
+    const MapResult view = renderView(0, 0, ViewSide, ViewSide);
+    const double oneMs = seconds(timer) * 1e3;
+    std::printf("  one call (the page's way): %.0f ms, %d tiles, %d markers\n", oneMs, view.newTiles.size(),
+                view.structures.size());
+    timer.restart();
+    const int markers = renderViewInPairs(8);
+    const double eightMs = seconds(timer) * 1e3;
+    std::printf("  eight concurrent calls over its tiles: %.0f ms, %d markers (goal under %.0f ms: %s)\n", eightMs,
+                markers, ViewGoalMs, eightMs < ViewGoalMs ? "met" : "not met");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "window/WindowGeometry.h"
 #include "versions/VersionInfo.h"
 #include "mods/ModRecords.h"
+#include "seedmap/MapResult.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -120,6 +121,7 @@ int main(int argc, char* argv[])
     // Queued signals carry these lists across threads.
     qRegisterMetaType<QList<VersionInfo>>("QList<VersionInfo>");
     registerModMetaTypes(); // "QList<ModHit>" and the other mod records
+    registerMapMetaTypes(); // "MapResult", "QList<StructureHit>" and the other seed-map records
 
     Config& config = Config::instance();
     config.load();

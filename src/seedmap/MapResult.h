@@ -39,3 +39,7 @@ struct MapResult
 
 Q_DECLARE_METATYPE(StructureHit)
 Q_DECLARE_METATYPE(MapResult)
+
+// Registers "StructureHit", "MapResult" and their lists for queued signals;
+// called once at start-up, on the GUI thread.
+void registerMapMetaTypes();

@@ -84,5 +84,8 @@ QString releaseFolder(const QString& release);
 ReleaseDataPtr releaseData(const QString& release, QString* error = nullptr);
 // Drops the kept data of release (after it was rebuilt), so the next call reads it again.
 void forgetReleaseData(const QString& release);
+// Serves `data` as the data of release for this process, as if read from its
+// folder: a copy the developer tool or a test was given.
+void keepReleaseData(const QString& release, ReleaseDataPtr data);
 
 } // namespace worldgen

@@ -66,4 +66,11 @@ void forgetReleaseData(const QString& release)
     s.loaded.remove(release);
 }
 
+void keepReleaseData(const QString& release, ReleaseDataPtr data)
+{
+    Store& s = store();
+    QMutexLocker lock(&s.mutex);
+    s.loaded.insert(release, std::move(data));
+}
+
 } // namespace worldgen

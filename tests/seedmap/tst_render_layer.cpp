@@ -1,0 +1,213 @@
+#include "KeptRelease.h"
+
+#include "seedmap/DataReady.h"
+#include "seedmap/MapRenderer.h"
+#include "seedmap/PointSamplers.h"
+#include "seedmap/SeedMapTables.h"
+#include "seedmap/StructureSearch.h"
+#include "seedmap/worldgen/ReleaseData.h"
+#include "seedmap/worldgen/WorldGen.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace worldgen;
+
+// The renderer, the samplers and the search over the real layer: the
+// contracts the page relies on (world-anchored tiles, pixels that show the
+// layer's biomes, relief only where there are heights, the finder's order).
+class TestRenderLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readinessFollowsTheData();
+    void tilesDoNotDependOnTheView();
+    void pixelsShowTheLayersBiomes_data();
+    void pixelsShowTheLayersBiomes();
+    void reliefOnlyWhereThereAreHeights();
+    void pointHeights();
+    void strongholdsNearestFirst();
+    void registeredForQueuedSignals();
+
+private:
+    bool m_haveData = false;
+    QString m_skip;
+};
+
+namespace {
+
+constexpr quint64 Seed = 114514;
+
+QRgb shaded(int biome, int shade)
+{
+    const QColor c = SeedMap::biomeColor(biome);
+    return qRgb(qBound(0, c.red() + shade, 255), qBound(0, c.green() + shade, 255), qBound(0, c.blue() + shade, 255));
+}
+
+} // namespace
+
+void TestRenderLayer::initTestCase()
+{
+    const KeptRelease kept = keptRelease(QStringLiteral("1.21.4"));
+    m_skip = kept.skip;
+    QVERIFY2(!kept.skip.isEmpty() || kept.data, qPrintable(kept.error));
+    if (kept.data) {
+        keepReleaseData(QStringLiteral("1.21.4"), kept.data);
+        m_haveData = true;
+    }
+}
+
+void TestRenderLayer::readinessFollowsTheData()
+{
+    // The test's home holds no built data: only what the test gave is ready.
+    QVERIFY(SeedMap::dataReady(15));
+    QVERIFY(SeedMap::dataReady(21));
+    QVERIFY(!SeedMap::dataReady(24));
+    QCOMPARE(SeedMap::dataReady(28), m_haveData);
+    QCOMPARE(SeedMap::dataReady(1201), m_haveData);
+
+    const MapResult missing = SeedMap::renderMap(Seed, 24, 0, 0, 0, 64, 64, 4, 0, 0);
+    QVERIFY(missing.image.isNull());
+    QCOMPARE(missing.key, QStringLiteral("114514|24|0|4|0"));
+    QVERIFY(SeedMap::findStructures(Seed, 24, 0, -1, 0, 0, 1000, 120).isEmpty());
+}
+
+void TestRenderLayer::tilesDoNotDependOnTheView()
+{
+    if (!m_haveData)
+        QSKIP(qPrintable(m_skip));
+    // Two overlapping views of 32 × 32 tiles: the tiles they share are the same pictures.
+    const auto render = [](int centreX, int centreZ) {
+        return SeedMap::renderMap(Seed, 28, 0, centreX, centreZ, 128, 128, 4, 0, 0, true, 32, 32, {}, nullptr);
+    };
+    const MapResult a = render(0, 0);
+    const MapResult b = render(200, -130);
+    int shared = 0;
+    for (auto it = a.newTiles.cbegin(); it != a.newTiles.cend(); ++it) {
+        if (!b.newTiles.contains(it.key()))
+            continue;
+        ++shared;
+        QCOMPARE(b.newTiles.value(it.key()), it.value());
+    }
+    QVERIFY(shared >= 4);
+    // And a view made from the first render's tiles is the same picture.
+    const MapResult again = SeedMap::renderMap(Seed, 28, 0, 0, 0, 128, 128, 4, 0, 0, true, 32, 32, {}, &a.newTiles);
+    QVERIFY(again.newTiles.isEmpty());
+    QCOMPARE(again.image, a.image);
+}
+
+void TestRenderLayer::pixelsShowTheLayersBiomes_data()
+{
+    QTest::addColumn<int>("mc");
+    QTest::addColumn<int>("dim");
+    QTest::newRow("1.21.4 overworld") << 28 << 0;
+    QTest::newRow("1.21.4 nether") << 28 << -1;
+    QTest::newRow("1.21.4 end") << 28 << 1;
+    QTest::newRow("1.16.5 nether") << 20 << -1;
+}
+
+void TestRenderLayer::pixelsShowTheLayersBiomes()
+{
+    QFETCH(int, mc);
+    QFETCH(int, dim);
+    if (mc >= FirstDataRules && !m_haveData)
+        QSKIP(qPrintable(m_skip));
+    // At scale 1 each pixel is one block: its colour is its biome's, or that darkened by a border.
+    const int centreX = dim == 1 ? 1500 : 37;
+    const int centreZ = dim == 1 ? -900 : -21;
+    const MapResult r = SeedMap::renderMap(Seed, mc, dim, centreX, centreZ, 64, 48, 1, 0, 0);
+    QVERIFY(!r.image.isNull());
+    SeedMap::BiomeSampler sampler;
+    SeedMap::initSampler(sampler, Seed, mc, dim);
+    for (int py = 0; py < r.height; py += 3) {
+        for (int px = 0; px < r.width; px += 3) {
+            const int x = r.centreX - r.width / 2 + px;
+            const int z = r.centreZ - r.height / 2 + py;
+            const int biome = SeedMap::sampleBiome(sampler, x, z);
+            QVERIFY(biome >= 0);
+            const QRgb pixel = r.image.pixel(px, py);
+            QVERIFY2(pixel == shaded(biome, 0) || pixel == shaded(biome, -18),
+                     qPrintable(QStringLiteral("pixel %1, %2 is not biome %3").arg(px).arg(py).arg(biome)));
+        }
+    }
+    QCOMPARE(SeedMap::biomeAt(Seed, mc, dim, r.centreX, r.centreZ),
+             SeedMap::sampleBiome(sampler, r.centreX, r.centreZ));
+}
+
+void TestRenderLayer::reliefOnlyWhereThereAreHeights()
+{
+    if (!m_haveData)
+        QSKIP(qPrintable(m_skip));
+    const auto view = [](int dim, bool relief) {
+        return SeedMap::renderMap(Seed, 28, dim, 0, 0, 96, 96, 8, 0, 0, relief, 96, 96, {}, nullptr).image;
+    };
+    // The nether has no open surface: the same picture.
+    QCOMPARE(view(-1, true), view(-1, false));
+    // The overworld's ground shades it.
+    QVERIFY(view(0, true) != view(0, false));
+}
+
+void TestRenderLayer::pointHeights()
+{
+    QVector<float> heights;
+    QVector<int> biomes;
+    QVERIFY(SeedMap::sampleHeights(Seed, 28, -1, 0, 0, 1, &heights, &biomes));
+    QCOMPARE(heights, QVector<float>{32.0f});
+    // Before 1.18 the layer has no heights: 58 over oceans, 68 elsewhere.
+    QVERIFY(SeedMap::sampleHeights(Seed, 20, 0, 100, 100, 3, &heights, &biomes));
+    QCOMPARE(heights.size(), 9);
+    for (int i = 0; i < 9; ++i)
+        QCOMPARE(heights.at(i), (biomes.at(i) == 0 || biomes.at(i) == 24) ? 58.0f : 68.0f);
+    if (!m_haveData)
+        QSKIP(qPrintable(m_skip));
+    QVERIFY(SeedMap::sampleHeights(Seed, 28, 0, 250, -40, 1, &heights, &biomes));
+    QVERIFY(heights.first() >= -64.0f && heights.first() <= 320.0f);
+    // The biome of the block's 1:4 cell at the top of the world, as the hover text shows it.
+    QCOMPARE(biomes.first(), SeedMap::biomeAt(Seed, 28, 0, 250, -40));
+}
+
+void TestRenderLayer::strongholdsNearestFirst()
+{
+    // The first two rings lie within 6000 blocks; the iterator walked by hand gives the same set.
+    Generator g;
+    setupGenerator(&g, 20, 0);
+    applySeed(&g, Overworld, Seed);
+    StrongholdIter it;
+    initFirstStronghold(&it, 20, Seed);
+    QList<QPair<double, StructureHit>> expected;
+    while (nextStronghold(&it, &g) > 0) {
+        const double d = double(it.pos.x) * it.pos.x + double(it.pos.z) * it.pos.z;
+        if (d <= 6000.0 * 6000.0)
+            expected.append({d, StructureHit{Stronghold, it.pos.x, it.pos.z}});
+    }
+    std::sort(
+        expected.begin(), expected.end(),
+        [](const QPair<double, StructureHit>& a, const QPair<double, StructureHit>& b) { return a.first < b.first; });
+    const QList<StructureHit> hits = SeedMap::findStructures(Seed, 20, 0, Stronghold, 0, 0, 6000, 120);
+    QCOMPARE(hits.size(), 9);
+    for (int i = 0; i < hits.size(); ++i)
+        QCOMPARE(hits.at(i), expected.at(i).second);
+}
+
+void TestRenderLayer::registeredForQueuedSignals()
+{
+    registerMapMetaTypes();
+    QVERIFY(QMetaType::type("MapResult") != QMetaType::UnknownType);
+    QVERIFY(QMetaType::type("StructureHit") != QMetaType::UnknownType);
+    QVERIFY(QMetaType::type("QList<StructureHit>") != QMetaType::UnknownType);
+    QVERIFY(QMetaType::type("QList<MapResult>") != QMetaType::UnknownType);
+    // A result survives the trip through a QVariant, as through a queued call.
+    MapResult r;
+    r.key = QStringLiteral("k");
+    r.structures.append({5, 1, 2});
+    const MapResult back = QVariant::fromValue(r).value<MapResult>();
+    QCOMPARE(back.key, r.key);
+    QCOMPARE(back.structures, r.structures);
+    QCOMPARE(MapResult().scale, 4);
+}
+
+QTEST_GUILESS_MAIN(TestRenderLayer)
+#include "tst_render_layer.moc"
