@@ -6,6 +6,8 @@
 
 #include "gamedata/VoxelView.h"
 
+#include "GameDataFixtures.h"
+
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QSignalSpy>
@@ -19,19 +21,6 @@ namespace {
 VoxelBlock stone(int x, int y, int z)
 {
     return VoxelBlock{x, y, z, 0, QStringLiteral("minecraft:stone")};
-}
-
-VoxelScene sceneOf(int sizeX, int sizeY, int sizeZ, const QVector<VoxelBlock>& blocks)
-{
-    VoxelScene scene;
-    scene.sizeX = sizeX;
-    scene.sizeY = sizeY;
-    scene.sizeZ = sizeZ;
-    scene.originX = -16;
-    scene.originY = -64;
-    scene.originZ = 100;
-    scene.blocks = blocks;
-    return scene;
 }
 
 // The fly-through's box with one diamond ore, which the default view centres.

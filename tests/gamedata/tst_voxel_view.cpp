@@ -3,6 +3,8 @@
 #include "gamedata/VoxelHud.h"
 #include "gamedata/VoxelView.h"
 
+#include "GameDataFixtures.h"
+
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QTest>
@@ -16,19 +18,6 @@ namespace {
 VoxelBlock block(int x, int y, int z, const char* id)
 {
     return VoxelBlock{x, y, z, 0, QLatin1String(id)};
-}
-
-VoxelScene sceneOf(int sizeX, int sizeY, int sizeZ, const QVector<VoxelBlock>& blocks)
-{
-    VoxelScene scene;
-    scene.sizeX = sizeX;
-    scene.sizeY = sizeY;
-    scene.sizeZ = sizeZ;
-    scene.originX = -16;
-    scene.originY = -64;
-    scene.originZ = 100;
-    scene.blocks = blocks;
-    return scene;
 }
 
 int faces(const VoxelView& view)

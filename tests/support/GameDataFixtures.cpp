@@ -405,3 +405,16 @@ bool installAndBuildGameData(const QString& gameDir)
     emit VersionManager::instance().installFinished(true, "1.20.4", QString());
     return finished.wait(60000) && finished.first().first().toBool();
 }
+
+VoxelScene sceneOf(int sizeX, int sizeY, int sizeZ, const QVector<VoxelBlock>& blocks)
+{
+    VoxelScene scene;
+    scene.sizeX = sizeX;
+    scene.sizeY = sizeY;
+    scene.sizeZ = sizeZ;
+    scene.originX = -16;
+    scene.originY = -64;
+    scene.originZ = 100;
+    scene.blocks = blocks;
+    return scene;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gamedata/AssetPack.h"
+#include "gamedata/VoxelScene.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -67,3 +68,6 @@ bool installFixtureAssetIndex(const QString& gameDir, const QByteArray& claimedS
 // announces the install, as the version manager does, so that the game-data
 // service builds; true once the build has finished well (within a minute).
 bool installAndBuildGameData(const QString& gameDir);
+
+// A sizeX × sizeY × sizeZ scene at origin (−16, −64, 100) holding blocks, for the voxel view's tests.
+VoxelScene sceneOf(int sizeX, int sizeY, int sizeZ, const QVector<VoxelBlock>& blocks);
