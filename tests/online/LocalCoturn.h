@@ -39,8 +39,9 @@ struct LocalCoturn
     }
 
     // Starts on 127.0.0.1 at a free port and waits until it answers a binding request. The
-    // server also listens on TCP at that port, which another test running at the same time may
-    // hold: a server that ends at once is started again on another port.
+    // port is free only when probed: another test running at the same time may take it (UDP,
+    // or the TCP port the server also listens on) before the server binds. So a server that
+    // ends, or runs without answering, is stopped and started again on another port.
     bool start(QString* error)
     {
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -53,9 +54,13 @@ struct LocalCoturn
             }
             if (answers())
                 return true;
-            *error = QString::fromLocal8Bit(process.readAll());
-            if (process.state() != QProcess::NotRunning)
-                return false;
+            const bool running = process.state() != QProcess::NotRunning;
+            process.kill();
+            process.waitForFinished();
+            const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+            *error = running ? QStringLiteral("no answer on port %1 within 10 s").arg(port) : output;
+            if (running && !output.isEmpty())
+                *error += QStringLiteral(": ") + output;
         }
         return false;
     }
