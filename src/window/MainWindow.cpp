@@ -19,6 +19,7 @@
 #include "mods/ModGraphDialog.h"
 #include "mods/ModTranslateDialog.h"
 #include "mods/ModsPage.h"
+#include "seedmap/StructureFinderDialog.h"
 #include "kit/ChromeSwitches.h"
 #include "kit/EdgeHandle.h"
 #include "kit/EdgeShadow.h"
@@ -790,6 +791,9 @@ void MainWindow::registerTools()
     toolTable::registerTool(QStringLiteral("damage"), [](QWidget* parent) { return new DamageDialog(parent); });
     toolTable::registerTool(QStringLiteral("dye"), [](QWidget* parent) { return new DyeDialog(parent); });
     toolTable::registerTool(QStringLiteral("craft"), [](QWidget* parent) { return new CraftDialog(parent); });
+    toolTable::registerTool(QStringLiteral("structure"), [](QWidget* parent) {
+        return new StructureFinderDialog(123456789, 1201, 0, 0, 0, parent);
+    });
     // The seed map page names its seed, version, dimension and centre; the developer hook opens the defaults.
     toolTable::registerTool(QStringLiteral("voxel"), [](QWidget* parent, const QVariantMap& args) {
         return new OreVoxelDialog(parent, args.value(QStringLiteral("seed"), qulonglong(123456789)).toULongLong(),

@@ -4,6 +4,7 @@
 #include "gamedata/LootDialog.h"
 #include "gamedata/OreVoxelDialog.h"
 #include "kit/ToolTable.h"
+#include "seedmap/StructureFinderDialog.h"
 #include "window/MainWindow.h"
 
 #include <QLabel>
@@ -14,9 +15,10 @@
 
 #include <memory>
 
-// The game-data tools the main window opens by name: "loot" (with the structure title as its
-// argument, the village without one), "damage", "dye", "craft" and the ore fly-through "voxel"
-// (with the seed map's place as its arguments, a default place without them).
+// The game-data and seed-map tools the main window opens by name: "loot" (with the structure title
+// as its argument, the village without one), "damage", "dye", "craft", the ore fly-through "voxel"
+// (with the seed map's place as its arguments, a default place without them) and the structure
+// finder "structure".
 class CalculatorToolsTest : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,8 @@ private slots:
                                << "CraftDialog";
         QTest::newRow("voxel") << "voxel"
                                << "OreVoxelDialog";
+        QTest::newRow("structure") << "structure"
+                                   << "StructureFinderDialog";
     }
 
     void gameDataToolsOpenOverTheWindow()
@@ -125,6 +129,19 @@ private slots:
         QVERIFY(overworld);
         QVERIFY(overworld->titleLabel()->text().contains(QStringLiteral("主世界")));
         QVERIFY(overworld->infoLabel()->text().startsWith(QStringLiteral("种子 123456789　·　中心 X 0 Z 0")));
+    }
+
+    void structureOpensTheFinderAtItsFixedPlace()
+    {
+        MainWindow window;
+        std::unique_ptr<QWidget> tool(toolTable::createTool(QStringLiteral("structure"), &window));
+        auto* finder = qobject_cast<StructureFinderDialog*>(tool.get());
+        QVERIFY(finder);
+        QStringList texts;
+        for (const QLabel* label : finder->findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY(texts.contains(QStringLiteral("结构定位 · 主世界")));
+        QVERIFY(texts.contains(QStringLiteral("从地图中心 (0, 0) 出发，找种子 123456789 周围的结构")));
     }
 
 private:

@@ -5,7 +5,6 @@
 #include "app/Endpoints.h"
 #include "mods/ModGraphDialog.h"
 #include "mods/ModTranslateDialog.h"
-#include "kit/ToolTable.h"
 #include "window/DropImport.h"
 #include "window/ImportDialog.h"
 #include "window/MainWindow.h"
@@ -211,12 +210,10 @@ void DropImportTest::toolsOpenByName()
     auto window = makeWindow();
     window->openTool(QStringLiteral("import"));
     QCOMPARE(window->findChildren<ImportDialog*>().size(), 1);
-    // A tool not in this build and a name of the wrong case open nothing.
-    window->openTool(QStringLiteral("structure"));
+    // A name of the wrong case and an empty name open nothing.
     window->openTool(QStringLiteral("Import"));
     window->openTool(QString());
     QCOMPARE(window->findChildren<ImportDialog*>().size(), 1);
-    QVERIFY(!toolTable::hasTool(QStringLiteral("structure")));
     // The dependency graph reads the game directory's mods folder at the time it opens.
     TempGameDir game;
     game.writeFile(QStringLiteral("mods/sodium.jar"), ZipBuilder().stored("fabric.mod.json", R"({"id":"sodium"})").bytes());
