@@ -184,6 +184,20 @@ QString versionNote(int mc)
     return mc >= 28 ? QStringLiteral("26.x / 1.21.4 使用最新群系与结构生成规则") : QString();
 }
 
+QString approximationNote(int mc, int dim)
+{
+    // The nether's own biomes came with 1.16 (id 20); before, it is one biome.
+    constexpr int FirstNetherBiomes = 20;
+    const int rules = worldgen::rulesFor(mc);
+    if (dim != 0 && dim != -1)
+        return QStringLiteral("末地外围的群系为近似");
+    if (rules >= worldgen::FirstDataRules)
+        return QStringLiteral("少数未公开的噪声细节为推定，个别地点的群系可能与游戏不同");
+    if (dim == 0 || rules >= FirstNetherBiomes)
+        return QStringLiteral("1.18 之前的版本，生物群系为近似");
+    return QString();
+}
+
 QString dimensionName(int dim)
 {
     if (dim == 0)

@@ -27,6 +27,9 @@ struct CatalogueEntry
 QList<VersionEntry> versions();
 // The note for versions that use the newest rules (mc ≥ 28), else empty.
 QString versionNote(int mc);
+// What of a version's map in a dimension is approximate, for the page to say
+// under its status line; empty where the map is the game's.
+QString approximationNote(int mc, int dim);
 // "主世界", "下界" or "末地" (every code other than 0 and −1 is the end).
 QString dimensionName(int dim);
 // The block height biomes are looked up at: 319 in the overworld, 80 in the

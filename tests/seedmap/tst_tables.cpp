@@ -19,6 +19,8 @@ private slots:
     void dimensions();
     void versionRows();
     void versionNotes();
+    void approximationNotes_data();
+    void approximationNotes();
 };
 
 void TestTables::biomes_data()
@@ -170,6 +172,34 @@ void TestTables::versionNotes()
     QVERIFY(versionNote(15).isEmpty());
     QCOMPARE(versionNote(28), QStringLiteral("26.x / 1.21.4 使用最新群系与结构生成规则"));
     QCOMPARE(versionNote(1201), versionNote(28));
+}
+
+void TestTables::approximationNotes_data()
+{
+    QTest::addColumn<int>("mc");
+    QTest::addColumn<int>("dim");
+    QTest::addColumn<QString>("note");
+    const QString before118 = QStringLiteral("1.18 之前的版本，生物群系为近似");
+    const QString noiseDetails = QStringLiteral("少数未公开的噪声细节为推定，个别地点的群系可能与游戏不同");
+    const QString end = QStringLiteral("末地外围的群系为近似");
+    QTest::newRow("1.12.2 overworld") << 15 << 0 << before118;
+    QTest::newRow("1.17.1 nether") << 21 << -1 << before118;
+    QTest::newRow("1.16.5 nether") << 20 << -1 << before118;
+    QTest::newRow("1.15.2 nether") << 18 << -1 << QString();
+    QTest::newRow("1.18.2 overworld") << 22 << 0 << noiseDetails;
+    QTest::newRow("1.21.4 nether") << 28 << -1 << noiseDetails;
+    QTest::newRow("1.21.4 end") << 28 << 1 << end;
+    QTest::newRow("1.12.2 end") << 15 << 1 << end;
+    QTest::newRow("code 2 is the end") << 22 << 2 << end;
+    QTest::newRow("finder's 1201") << 1201 << 0 << noiseDetails;
+}
+
+void TestTables::approximationNotes()
+{
+    QFETCH(int, mc);
+    QFETCH(int, dim);
+    QFETCH(QString, note);
+    QCOMPARE(approximationNote(mc, dim), note);
 }
 
 QTEST_GUILESS_MAIN(TestTables)
