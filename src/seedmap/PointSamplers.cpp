@@ -1,6 +1,7 @@
 #include "seedmap/PointSamplers.h"
 
 #include "seedmap/SeedMapTables.h"
+#include "seedmap/worldgen/BiomeIds.h"
 
 namespace SeedMap {
 
@@ -9,12 +10,9 @@ namespace {
 using namespace worldgen;
 
 constexpr float NetherHeight = 32.0f;
-constexpr int NetherWastes = 8;
 constexpr float OceanHeight = 58.0f;
 constexpr float LandHeight = 68.0f;
 constexpr float GridHeight = 64.0f;
-constexpr int Ocean = 0;
-constexpr int DeepOcean = 24;
 // Block heights the point heights' biomes are read at.
 constexpr int OverworldHeightSampleY = 319;
 constexpr int OtherHeightSampleY = 64;
@@ -56,7 +54,7 @@ bool sampleHeights(quint64 seed, int mc, int dim, int x, int z, int n, QVector<f
     biomes->resize(n * n);
     if (dim == Nether) {
         heights->fill(NetherHeight);
-        biomes->fill(NetherWastes);
+        biomes->fill(biome::NetherWastes);
         return true;
     }
 
@@ -79,7 +77,7 @@ bool sampleHeights(quint64 seed, int mc, int dim, int x, int z, int n, QVector<f
             if (measured)
                 (*heights)[at] = grid[(r / 4) * c + k / 4];
             else
-                (*heights)[at] = (biome == Ocean || biome == DeepOcean) ? OceanHeight : LandHeight;
+                (*heights)[at] = (biome == biome::Ocean || biome == biome::DeepOcean) ? OceanHeight : LandHeight;
         }
     }
     return true;

@@ -29,6 +29,12 @@ private slots:
     void scalesAgree();
     void mapShape_data();
     void mapShape();
+    void heightsOfOneBiome_data();
+    void heightsOfOneBiome();
+    void heightsOfTheMap_data();
+    void heightsOfTheMap();
+    void heightsDoNotDependOnTheArea();
+    void heightsRefuseAnotherGenerator();
 };
 
 namespace {
@@ -71,6 +77,31 @@ bool isRiver(int id)
 bool isShore(int id)
 {
     return id == 16 || id == 25 || id == 26 || id == MushroomShore;
+}
+
+bool isHillsOrMountains(int id)
+{
+    return id == 3 || id == 13 || id == 17 || id == 18 || id == 19 || id == 22 || id == 28 || id == 31 || id == 34 ||
+           id == 131 || id == 162;
+}
+
+// Heights and ids of w × h 1:4 cells from (x, z); empty when the layer refuses.
+struct Heights
+{
+    std::vector<float> heights;
+    std::vector<int> ids;
+};
+
+Heights heightGrid(const Generator& g, int x, int z, int w, int h)
+{
+    SurfaceNoise noise;
+    Heights grid;
+    grid.heights.assign(size_t(w) * size_t(h), -1.0f);
+    grid.ids.assign(size_t(w) * size_t(h), -1);
+    if (initSurfaceNoise(&noise, g.mc, g.dim, g.seed) != 0 ||
+        mapApproxHeight(grid.heights.data(), grid.ids.data(), g, noise, x, z, w, h) != 0)
+        return {};
+    return grid;
 }
 
 } // namespace
@@ -236,6 +267,132 @@ void TestLegacyBiomes::mapShape()
     // Rivers: present, and thin lines rather than lakes.
     QVERIFY(river > 0);
     QVERIFY2(river < 0.08 * cellsInMap, qPrintable(QString::number(river / cellsInMap)));
+}
+
+void TestLegacyBiomes::heightsOfOneBiome_data()
+{
+    QTest::addColumn<int>("biome");
+    QTest::addColumn<float>("lowest");
+    QTest::addColumn<float>("highest");
+    // Sea below the water line, rivers near it, plains a little above,
+    // hills and mountains higher.
+    QTest::newRow("ocean") << 0 << 30.0f << 62.0f;
+    QTest::newRow("deep ocean") << 24 << 20.0f << 45.0f;
+    QTest::newRow("frozen river") << FrozenRiver << 58.0f << 62.0f;
+    QTest::newRow("plains") << 1 << 65.0f << 71.0f;
+    QTest::newRow("swamp") << 6 << 63.0f << 64.0f;
+    QTest::newRow("wooded hills") << 18 << 74.0f << 96.0f;
+    QTest::newRow("mountains") << 3 << 70.0f << 140.0f;
+}
+
+void TestLegacyBiomes::heightsOfOneBiome()
+{
+    QFETCH(int, biome);
+    QFETCH(float, lowest);
+    QFETCH(float, highest);
+    Generator g = seededGenerator(16, Overworld, 114514);
+    g.pinnedBiome = biome;
+    const Heights grid = heightGrid(g, -300, 120, 128, 128);
+    QVERIFY(!grid.heights.empty());
+    const auto [low, high] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+    QVERIFY2(*low >= lowest && *high <= highest, qPrintable(QStringLiteral("%1 … %2").arg(*low).arg(*high)));
+    QVERIFY(std::all_of(grid.ids.begin(), grid.ids.end(), [biome](int id) { return id == biome; }));
+    // The noise moves the ground within the biome's variation.
+    QVERIFY(*high > *low);
+}
+
+void TestLegacyBiomes::heightsOfTheMap_data()
+{
+    QTest::addColumn<int>("mc");
+    QTest::addColumn<quint64>("seed");
+    for (const int mc : {15, 21}) {
+        for (const quint64 seed : {quint64(114514), quint64(0), quint64(-1)})
+            QTest::addRow("%d, seed %llu", mc, static_cast<unsigned long long>(seed)) << mc << seed;
+    }
+}
+
+void TestLegacyBiomes::heightsOfTheMap()
+{
+    QFETCH(int, mc);
+    QFETCH(quint64, seed);
+    const Generator g = seededGenerator(mc, Overworld, seed);
+    const int n = 384;
+    const Heights grid = heightGrid(g, -n / 2, -n / 2, n, n);
+    QVERIFY(!grid.heights.empty());
+    QCOMPARE(grid.ids, biomeGrid(g, 4, -n / 2, -n / 2, n, n, 0));
+    double hills = 0, plains = 0;
+    int hillCells = 0, plainCells = 0;
+    for (size_t at = 0; at < grid.heights.size(); ++at) {
+        const float height = grid.heights[at];
+        const int id = grid.ids[at];
+        const QString where = QStringLiteral("cell %1, biome %2, height %3").arg(at).arg(id).arg(height);
+        QVERIFY2(height >= 0.0f && height <= 255.0f, qPrintable(where));
+        if (isOcean(id))
+            QVERIFY2(height < 63.0f, qPrintable(where));
+        else if (isRiver(id))
+            QVERIFY2(height >= 58.0f && height < 63.0f, qPrintable(where));
+        else
+            QVERIFY2(height >= 63.0f, qPrintable(where));
+        if (isHillsOrMountains(id)) {
+            hills += height;
+            ++hillCells;
+        } else if (id == 1) {
+            plains += height;
+            ++plainCells;
+        }
+    }
+    if (plainCells > 0) {
+        QVERIFY2(qAbs(plains / plainCells - 68.0) < 3.0, qPrintable(QString::number(plains / plainCells)));
+        if (hillCells > 0)
+            QVERIFY(hills / hillCells > plains / plainCells + 5.0);
+    }
+}
+
+void TestLegacyBiomes::heightsDoNotDependOnTheArea()
+{
+    // The smoothing reads neighbours beyond the area: a cell's height is the
+    // same asked alone, at an area's edge or inside it, on any thread.
+    const Generator g = seededGenerator(21, Overworld, 114514);
+    const Heights whole = heightGrid(g, 200, -90, 64, 48);
+    QVERIFY(!whole.heights.empty());
+    for (const auto& [i, j] : {std::pair{0, 0}, {63, 0}, {0, 47}, {63, 47}, {31, 20}}) {
+        const Heights alone = heightGrid(g, 200 + i, -90 + j, 1, 1);
+        QVERIFY(!alone.heights.empty());
+        QCOMPARE(alone.heights.front(), whole.heights[size_t(j) * 64 + size_t(i)]);
+        QCOMPARE(alone.ids.front(), whole.ids[size_t(j) * 64 + size_t(i)]);
+    }
+    const Heights part = heightGrid(g, 220, -80, 20, 30);
+    for (int j = 0; j < 30; ++j) {
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(part.heights[size_t(j) * 20 + size_t(i)], whole.heights[size_t(j + 10) * 64 + size_t(i + 20)]);
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    QList<QFuture<std::vector<float>>> together;
+    for (int t = 0; t < 8; ++t)
+        together.append(QtConcurrent::run(&pool, [&g] { return heightGrid(g, 200, -90, 64, 48).heights; }));
+    for (QFuture<std::vector<float>>& future : together)
+        QCOMPARE(future.result(), whole.heights);
+}
+
+void TestLegacyBiomes::heightsRefuseAnotherGenerator()
+{
+    const Generator g = seededGenerator(15, Overworld, 114514);
+    SurfaceNoise noise;
+    QCOMPARE(initSurfaceNoise(&noise, 15, Overworld, 114514), 0);
+    float height = -1.0f;
+    QCOMPARE(mapApproxHeight(&height, nullptr, g, noise, 0, 0, 1, 1), 0);
+    // Noise prepared for another seed, version or dimension; a negative size.
+    SurfaceNoise other;
+    initSurfaceNoise(&other, 15, Overworld, 114515);
+    QVERIFY(mapApproxHeight(&height, nullptr, g, other, 0, 0, 1, 1) != 0);
+    initSurfaceNoise(&other, 22, Overworld, 114514);
+    QVERIFY(mapApproxHeight(&height, nullptr, g, other, 0, 0, 1, 1) != 0);
+    QVERIFY(initSurfaceNoise(&other, 15, Nether, 114514) != 0);
+    QVERIFY(mapApproxHeight(&height, nullptr, seededGenerator(15, Nether, 114514), other, 0, 0, 1, 1) != 0);
+    QVERIFY(mapApproxHeight(&height, nullptr, g, noise, 0, 0, -1, 1) != 0);
+    // An area reaching past the coordinates' range is refused, not wrapped.
+    QVERIFY(mapApproxHeight(&height, nullptr, g, noise, std::numeric_limits<int>::max(), 0, 1, 1) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestLegacyBiomes)

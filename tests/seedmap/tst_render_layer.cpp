@@ -139,15 +139,16 @@ void TestRenderLayer::pixelsShowTheLayersBiomes()
 
 void TestRenderLayer::reliefOnlyWhereThereAreHeights()
 {
+    const auto view = [](int mc, int dim, bool relief) {
+        return SeedMap::renderMap(Seed, mc, dim, 0, 0, 96, 96, 8, 0, 0, relief, 96, 96, {}, nullptr).image;
+    };
+    // The older overworld's approximate ground shades it; the nether has no open surface.
+    QVERIFY(view(20, 0, true) != view(20, 0, false));
+    QCOMPARE(view(20, -1, true), view(20, -1, false));
     if (!m_haveData)
         QSKIP(qPrintable(m_skip));
-    const auto view = [](int dim, bool relief) {
-        return SeedMap::renderMap(Seed, 28, dim, 0, 0, 96, 96, 8, 0, 0, relief, 96, 96, {}, nullptr).image;
-    };
-    // The nether has no open surface: the same picture.
-    QCOMPARE(view(-1, true), view(-1, false));
-    // The overworld's ground shades it.
-    QVERIFY(view(0, true) != view(0, false));
+    QVERIFY(view(28, 0, true) != view(28, 0, false));
+    QCOMPARE(view(28, -1, true), view(28, -1, false));
 }
 
 void TestRenderLayer::pointHeights()
@@ -156,11 +157,18 @@ void TestRenderLayer::pointHeights()
     QVector<int> biomes;
     QVERIFY(SeedMap::sampleHeights(Seed, 28, -1, 0, 0, 1, &heights, &biomes));
     QCOMPARE(heights, QVector<float>{32.0f});
-    // Before 1.18 the layer has no heights: 58 over oceans, 68 elsewhere.
+    // Before 1.18 from the older map's approximate ground: the blocks 100 … 102 share one 1:4 cell.
     QVERIFY(SeedMap::sampleHeights(Seed, 20, 0, 100, 100, 3, &heights, &biomes));
     QCOMPARE(heights.size(), 9);
-    for (int i = 0; i < 9; ++i)
-        QCOMPARE(heights.at(i), (biomes.at(i) == 0 || biomes.at(i) == 24) ? 58.0f : 68.0f);
+    Generator g;
+    setupGenerator(&g, 20, 0);
+    applySeed(&g, Overworld, Seed);
+    SurfaceNoise noise;
+    QCOMPARE(initSurfaceNoise(&noise, 20, Overworld, Seed), 0);
+    float cell = 0.0f;
+    QCOMPARE(mapApproxHeight(&cell, nullptr, g, noise, 25, 25, 1, 1), 0);
+    QCOMPARE(heights, QVector<float>(9, cell));
+    QCOMPARE(biomes, QVector<int>(9, getBiomeAt(g, 4, 25, 0, 25)));
     if (!m_haveData)
         QSKIP(qPrintable(m_skip));
     QVERIFY(SeedMap::sampleHeights(Seed, 28, 0, 250, -40, 1, &heights, &biomes));

@@ -29,10 +29,13 @@ void applySeed(Generator* g, int dim, quint64 seed)
         g->router = g->data->netherRouter;
     g->noises = g->router ? DensityNoises(*g->router->graph, seed) : DensityNoises();
     g->legacyOverworld.reset();
+    g->legacyHeights.reset();
     g->fourNoiseNether.reset();
     g->endTerrain.reset();
-    if (g->dim == Overworld && g->mc < FirstDataRules)
+    if (g->dim == Overworld && g->mc < FirstDataRules) {
         g->legacyOverworld.emplace(seed, g->mc);
+        g->legacyHeights.emplace(seed);
+    }
     if (g->dim == Nether && g->mc >= 20 && g->mc < FirstDataRules)
         g->fourNoiseNether.emplace(seed);
     if (g->dim == End)

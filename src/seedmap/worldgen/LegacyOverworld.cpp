@@ -1,5 +1,7 @@
 #include "seedmap/worldgen/LegacyOverworld.h"
 
+#include "seedmap/worldgen/BiomeIds.h"
+
 #include <QString>
 
 #include <array>
@@ -87,26 +89,6 @@ constexpr Family BambooJungle{168, 169, None, None, 23, 151, Shore::Beach};
 
 enum class Climate { Dry, Temperate, Cold, Snowy };
 
-// Biome ids this file names outside the families.
-namespace id {
-constexpr int Ocean = 0;
-constexpr int River = 7;
-constexpr int FrozenOcean = 10;
-constexpr int FrozenRiver = 11;
-constexpr int MushroomFields = 14;
-constexpr int MushroomShore = 15;
-constexpr int Beach = 16;
-constexpr int DeepOcean = 24;
-constexpr int StonyShore = 25;
-constexpr int SnowyBeach = 26;
-constexpr int WarmOcean = 44;
-constexpr int LukewarmOcean = 45;
-constexpr int ColdOcean = 46;
-constexpr int DeepLukewarmOcean = 48;
-constexpr int DeepColdOcean = 49;
-constexpr int DeepFrozenOcean = 50;
-} // namespace id
-
 NoiseParameters octaves(int firstOctave, std::initializer_list<double> amplitudes)
 {
     NoiseParameters p;
@@ -157,11 +139,11 @@ int shoreOf(const Family& family, int biome)
 {
     switch (family.shore) {
     case Shore::Beach:
-        return id::Beach;
+        return biome::Beach;
     case Shore::SnowyBeach:
-        return id::SnowyBeach;
+        return biome::SnowyBeach;
     case Shore::Stony:
-        return id::StonyShore;
+        return biome::StonyShore;
     case Shore::Kept:
         break;
     }
@@ -330,16 +312,16 @@ int LegacyOverworld::ocean(const Ground& g, int qx, int qz) const
 {
     const bool deep = g.continent < DeepLevel;
     if (m_mc < OceanTemperatures)
-        return deep ? id::DeepOcean : id::Ocean;
+        return deep ? biome::DeepOcean : biome::Ocean;
     const double t = m_temperature.sample(qx, 0.0, qz);
     // No deep warm sea: the game never made one.
     if (t >= LukewarmSeaFrom)
-        return deep ? id::DeepLukewarmOcean : (t >= WarmSeaFrom ? id::WarmOcean : id::LukewarmOcean);
+        return deep ? biome::DeepLukewarmOcean : (t >= WarmSeaFrom ? biome::WarmOcean : biome::LukewarmOcean);
     if (t < FrozenSeaBelow)
-        return deep ? id::DeepFrozenOcean : id::FrozenOcean;
+        return deep ? biome::DeepFrozenOcean : biome::FrozenOcean;
     if (t < ColdSeaBelow)
-        return deep ? id::DeepColdOcean : id::ColdOcean;
-    return deep ? id::DeepOcean : id::Ocean;
+        return deep ? biome::DeepColdOcean : biome::ColdOcean;
+    return deep ? biome::DeepOcean : biome::Ocean;
 }
 
 int LegacyOverworld::classify(const Ground& centre, const Ground* neighbours, int qx, int qz, SiteMemo& memo) const
@@ -353,10 +335,10 @@ int LegacyOverworld::classify(const Ground& centre, const Ground* neighbours, in
         river = river || (carriesRiver(neighbours[i]) && neighbours[i].riverSide != centre.riverSide);
     }
     if (centre.mushroom)
-        return byOcean ? id::MushroomShore : id::MushroomFields;
+        return byOcean ? biome::MushroomShore : biome::MushroomFields;
     const Area a = area(qx, qz, memo);
     if (river)
-        return a.frozen ? id::FrozenRiver : id::River;
+        return a.frozen ? biome::FrozenRiver : biome::River;
     const Family& f = *a.family;
     int biome = f.base;
     if (a.edge) {

@@ -12,6 +12,7 @@
 #include "seedmap/worldgen/EndTerrain.h"
 #include "seedmap/worldgen/FourNoiseNether.h"
 #include "seedmap/worldgen/JavaRandom.h"
+#include "seedmap/worldgen/LegacyHeights.h"
 #include "seedmap/worldgen/LegacyOverworld.h"
 #include "seedmap/worldgen/NoiseRouter.h"
 #include "seedmap/worldgen/Xoroshiro.h"
@@ -109,10 +110,11 @@ struct Generator
     // 1.18 and in the end) and its noises seeded for the world.
     std::shared_ptr<const NoiseRouter> router;
     DensityNoises noises;
-    // From applySeed: the overworld's own map before FirstDataRules, the
-    // nether's four noises of ids 20 and 21, and the end's islands; empty
-    // elsewhere.
+    // From applySeed: the overworld's own map and heights before
+    // FirstDataRules, the nether's four noises of ids 20 and 21, and the
+    // end's islands; empty elsewhere.
     std::optional<LegacyOverworld> legacyOverworld;
+    std::optional<LegacyHeights> legacyHeights;
     std::optional<FourNoiseNether> fourNoiseNether;
     std::optional<EndTerrain> endTerrain;
     // A test seam: when 0 or above, every cell of every scale answers this
@@ -270,11 +272,12 @@ int sampleHeight(int dim);
 ClimateSample sampleClimate(const Generator& g, int qx, int qy, int qz);
 
 // Prepares the noises of approximate surface heights; 0 on success, non-zero
-// where the layer has no heights (the nether; the overworld before 1.18).
+// where the layer has no heights (the nether).
 int initSurfaceNoise(SurfaceNoise* noise, int mc, int dim, quint64 seed);
 // Approximate surface heights (blocks) of w × h cells at 1:4 from (x, z),
 // with their biome ids when `ids` is given; 0 on success. In the end the
-// heights are the islands' tops and 0 over the void.
+// heights are the islands' tops and 0 over the void; the overworld before
+// 1.18 takes them from its approximate biomes (0 … 255, sea below 63).
 int mapApproxHeight(float* heights, int* ids, const Generator& g, const SurfaceNoise& noise, int x, int z, int w,
                     int h);
 
