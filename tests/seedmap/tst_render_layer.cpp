@@ -30,6 +30,10 @@ private slots:
     void reliefOnlyWhereThereAreHeights();
     void pointHeights();
     void strongholdsNearestFirst();
+    void searchFindsEveryViableAttempt_data();
+    void searchFindsEveryViableAttempt();
+    void searchOfEveryKind_data();
+    void searchOfEveryKind();
     void registeredForQueuedSignals();
 
 private:
@@ -45,6 +49,13 @@ QRgb shaded(int biome, int shade)
 {
     const QColor c = SeedMap::biomeColor(biome);
     return qRgb(qBound(0, c.red() + shade, 255), qBound(0, c.green() + shade, 255), qBound(0, c.blue() + shade, 255));
+}
+
+double distanceSq(int x, int z, int centreX, int centreZ)
+{
+    const double dx = double(x) - centreX;
+    const double dz = double(z) - centreZ;
+    return dx * dx + dz * dz;
 }
 
 } // namespace
@@ -198,6 +209,100 @@ void TestRenderLayer::strongholdsNearestFirst()
     QCOMPARE(hits.size(), 9);
     for (int i = 0; i < hits.size(); ++i)
         QCOMPARE(hits.at(i), expected.at(i).second);
+}
+
+void TestRenderLayer::searchFindsEveryViableAttempt_data()
+{
+    QTest::addColumn<int>("mc");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<int>("centreX");
+    QTest::addColumn<int>("centreZ");
+    QTest::newRow("1.21.4 villages") << 28 << int(Village) << 2500 << 300 << -200;
+    QTest::newRow("1.16.5 villages") << 20 << int(Village) << 2500 << 300 << -200;
+    QTest::newRow("1.16.5 desert pyramids") << 20 << int(DesertPyramid) << 5000 << 300 << -200;
+    QTest::newRow("1.13.2 monuments") << 16 << int(Monument) << 5000 << 300 << -200;
+    // Around this seed's deserts of the older map, chunk by chunk (a span under 260 chunks).
+    QTest::newRow("1.16.5 desert wells") << 20 << int(DesertWell) << 2000 << -1800 << -3400;
+}
+
+void TestRenderLayer::searchFindsEveryViableAttempt()
+{
+    QFETCH(int, mc);
+    QFETCH(int, type);
+    QFETCH(int, radius);
+    QFETCH(int, centreX);
+    QFETCH(int, centreZ);
+    if (mc >= FirstDataRules && !m_haveData)
+        QSKIP(qPrintable(m_skip));
+    const QList<StructureHit> hits = SeedMap::findStructures(Seed, mc, 0, type, centreX, centreZ, radius, 120);
+
+    // Every attempt of the kind in the circle that the layer judges viable,
+    // walked here region by region (chunk by chunk for wells).
+    Generator g;
+    setupGenerator(&g, mc, 0);
+    applySeed(&g, Overworld, Seed);
+    StructureConfig config;
+    QVERIFY(getStructureConfig(type, mc, &config));
+    const qint64 regionBlocks = qint64(config.regionSize) * 16;
+    QSet<QPair<int, int>> viable;
+    for (qint64 rz = floorDiv(centreZ - radius, regionBlocks) - 1; rz <= floorDiv(centreZ + radius, regionBlocks) + 1;
+         ++rz) {
+        for (qint64 rx = floorDiv(centreX - radius, regionBlocks) - 1;
+             rx <= floorDiv(centreX + radius, regionBlocks) + 1; ++rx) {
+            Pos pos;
+            if (!getStructurePos(config, Seed, int(rx), int(rz), &pos))
+                continue;
+            const double distSq = distanceSq(pos.x, pos.z, centreX, centreZ);
+            if (distSq <= double(radius) * radius && isViableStructurePos(type, g, pos.x, pos.z, 0))
+                viable.insert({pos.x, pos.z});
+        }
+    }
+    QVERIFY(!viable.isEmpty());
+    QVERIFY(viable.size() < 120);
+    QCOMPARE(hits.size(), viable.size());
+    double last = -1.0;
+    for (const StructureHit& hit : hits) {
+        QCOMPARE(hit.type, type);
+        QVERIFY2(viable.contains({hit.x, hit.z}), qPrintable(QStringLiteral("%1, %2").arg(hit.x).arg(hit.z)));
+        const double distSq = distanceSq(hit.x, hit.z, centreX, centreZ);
+        QVERIFY(distSq >= last);
+        last = distSq;
+    }
+}
+
+void TestRenderLayer::searchOfEveryKind_data()
+{
+    QTest::addColumn<int>("mc");
+    QTest::newRow("1.21.4") << 28;
+    QTest::newRow("1.16.5") << 20;
+}
+
+void TestRenderLayer::searchOfEveryKind()
+{
+    QFETCH(int, mc);
+    if (mc >= FirstDataRules && !m_haveData)
+        QSKIP(qPrintable(m_skip));
+    // The finder's "every kind" around the origin: the nearest 120, each a
+    // structure the layer generates there (strongholds and mineshafts have
+    // no biome rule), nearest first.
+    const QList<StructureHit> hits = SeedMap::findStructures(Seed, mc, 0, -1, 0, 0, 1536, 120);
+    QCOMPARE(hits.size(), 120);
+    Generator g;
+    setupGenerator(&g, mc, 0);
+    applySeed(&g, Overworld, Seed);
+    QSet<int> kinds;
+    double last = -1.0;
+    for (const StructureHit& hit : hits) {
+        kinds.insert(hit.type);
+        if (hit.type != Stronghold && hit.type != Mineshaft)
+            QVERIFY2(isViableStructurePos(hit.type, g, hit.x, hit.z, 0),
+                     qPrintable(QStringLiteral("type %1 at %2, %3").arg(hit.type).arg(hit.x).arg(hit.z)));
+        const double distSq = distanceSq(hit.x, hit.z, 0, 0);
+        QVERIFY(distSq >= last);
+        last = distSq;
+    }
+    QVERIFY2(kinds.size() >= 3, qPrintable(QString::number(kinds.size())));
 }
 
 void TestRenderLayer::registeredForQueuedSignals()
