@@ -32,9 +32,12 @@ private slots:
     void endCitiesNeedHighIslands();
     void legacyBiomeTables_data();
     void legacyBiomeTables();
+    void legacyMapAttempts_data();
+    void legacyMapAttempts();
     void strongholdsSnapNearTheirRing();
     void strongholdsMoveOnlyToPreferredBiomes_data();
     void strongholdsMoveOnlyToPreferredBiomes();
+    void snappedStrongholdsStandInPreferredBiomes_data();
     void snappedStrongholdsStandInPreferredBiomes();
     void strongholdSnappingIsDeterministicAcrossThreads();
 };
@@ -458,6 +461,58 @@ void TestViability::legacyBiomeTables()
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("wrong answer in biomes ") + wrong.join(QStringLiteral(", "))));
 }
 
+void TestViability::legacyMapAttempts_data()
+{
+    QTest::addColumn<int>("mc");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<int>>("allowed");
+    QTest::newRow("1.13.2 desert pyramid") << 16 << int(DesertPyramid) << QList<int>{2, 17};
+    QTest::newRow("1.17.1 igloo") << 21 << int(Igloo) << QList<int>{12, 30};
+    QTest::newRow("1.12.2 village") << 15 << int(Village) << QList<int>{1, 2, 5, 35};
+    QTest::newRow("1.14.4 village") << 17 << int(Village) << QList<int>{1, 2, 5, 12, 35};
+    QTest::newRow("1.15.2 swamp hut") << 18 << int(SwampHut) << QList<int>{6};
+    QTest::newRow("1.16.5 jungle temple") << 20 << int(JungleTemple) << QList<int>{21, 22, 168, 169};
+    QTest::newRow("1.13.2 monument") << 16 << int(Monument) << QList<int>{24, 48, 49, 50};
+}
+
+void TestViability::legacyMapAttempts()
+{
+    QFETCH(int, mc);
+    QFETCH(int, type);
+    QFETCH(QList<int>, allowed);
+    // The older overworld's own map, no biome pinned: an attempt generates
+    // exactly where the biome under it is one of the kind's (and, for a
+    // monument, only water lies within 29 blocks).
+    const Generator g = seeded(mc, nullptr, Overworld);
+    const QSet<int> kinds(allowed.begin(), allowed.end());
+    const QSet<int> water{0, 7, 10, 11, 24, 44, 45, 46, 47, 48, 49, 50};
+    StructureConfig config;
+    QVERIFY(getStructureConfig(type, mc, &config));
+    int viable = 0;
+    int refused = 0;
+    for (int rz = -20; rz <= 20; ++rz) {
+        for (int rx = -20; rx <= 20; ++rx) {
+            Pos pos;
+            if (!getStructurePos(config, Seed, rx, rz, &pos))
+                continue;
+            const int biome = getBiomeAt(g, 4, int(floorDiv(pos.x, 4)), 0, int(floorDiv(pos.z, 4)));
+            bool expected = kinds.contains(biome);
+            for (qint64 qz = floorDiv(pos.z - 29, 4); expected && type == Monument && qz <= floorDiv(pos.z + 29, 4);
+                 ++qz) {
+                for (qint64 qx = floorDiv(pos.x - 29, 4); expected && qx <= floorDiv(pos.x + 29, 4); ++qx)
+                    expected = water.contains(getBiomeAt(g, 4, int(qx), 0, int(qz)));
+            }
+            const bool isViable = isViableStructurePos(type, g, pos.x, pos.z, 0);
+            QVERIFY2(isViable == expected,
+                     qPrintable(QStringLiteral("attempt %1, %2 in biome %3").arg(pos.x).arg(pos.z).arg(biome)));
+            ++(isViable ? viable : refused);
+        }
+    }
+    // The map holds both cases.
+    QVERIFY(viable > 0);
+    QVERIFY(refused > 0);
+}
+
 void TestViability::strongholdsSnapNearTheirRing()
 {
     KEPT_RELEASE_OR_SKIP(data, QStringLiteral("1.21.4"));
@@ -535,12 +590,29 @@ void TestViability::strongholdsMoveOnlyToPreferredBiomes()
         QCOMPARE(moved, 0);
 }
 
+void TestViability::snappedStrongholdsStandInPreferredBiomes_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<int>("mc");
+    QTest::newRow("1.21.4") << "1.21.4" << 28;
+    // Before 1.18 on the older overworld's own map.
+    QTest::newRow("1.16.5") << "" << 20;
+}
+
 void TestViability::snappedStrongholdsStandInPreferredBiomes()
 {
-    KEPT_RELEASE_OR_SKIP(data, QStringLiteral("1.21.4"));
-    const Generator g = seeded(28, data, Overworld);
-    const QVector<Pos> unsnapped = strongholds(28, Seed, data.get(), nullptr, 19);
-    const QVector<Pos> snapped = strongholds(28, Seed, data.get(), &g, 19);
+    QFETCH(QString, release);
+    QFETCH(int, mc);
+    ReleaseDataPtr data;
+    if (!release.isEmpty()) {
+        KEPT_RELEASE_OR_SKIP(kept, release);
+        data = kept;
+    }
+    const Generator g = seeded(mc, data, Overworld);
+    const StructureBiomes* rules = structureBiomesFor(g);
+    QVERIFY(rules);
+    const QVector<Pos> unsnapped = strongholds(mc, Seed, data.get(), nullptr, 19);
+    const QVector<Pos> snapped = strongholds(mc, Seed, data.get(), &g, 19);
     const int qy = sampleHeight(Overworld) / 4;
     int moved = 0;
     for (int i = 0; i < snapped.size(); ++i) {
@@ -552,8 +624,7 @@ void TestViability::snappedStrongholdsStandInPreferredBiomes()
         bool preferred = false;
         for (int j = 0; j < 4; ++j) {
             for (int k = 0; k < 4; ++k)
-                preferred = preferred ||
-                            data->structureBiomes->strongholdPrefers(getBiomeAt(g, 4, s.x / 4 + k, qy, s.z / 4 + j));
+                preferred = preferred || rules->strongholdPrefers(getBiomeAt(g, 4, s.x / 4 + k, qy, s.z / 4 + j));
         }
         QVERIFY2(preferred, qPrintable(QString::number(i)));
     }
