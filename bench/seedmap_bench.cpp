@@ -1,8 +1,8 @@
 // Seed-map speed: biome cells per second at 1:4 (genBiomes, one thread and
-// every core) and blocks per second at 1:1 (getBiomeAt), the structure search
-// of every kind, and a 1024 × 1024 view rendered as the page does (one call)
-// and split over eight threads, beside Java random draws per second on one
-// thread measured in the same run.
+// every core; ids 15 and 21 on one thread) and blocks per second at 1:1
+// (getBiomeAt), the structure search of every kind, and a 1024 × 1024 view
+// rendered as the page does (one call) and split over eight threads, beside
+// Java random draws per second on one thread measured in the same run.
 //
 //   seedmap_bench [--data DIR]   DIR: the unpacked data of release 1.21.4; by
 //                                default 1.21.4.tar.gz of the world-generation
@@ -201,6 +201,16 @@ int main(int argc, char** argv)
     std::printf("1:1 getBiomeAt, %d x %d blocks, one thread\n", Side, Side);
     const double blocks = blocksPerSecond(g);
     std::printf("  %.0f blocks/s; %.0f Java draws per block\n", blocks, draws / blocks);
+
+    // The older overworlds are the layer's own map, with no release data.
+    for (int mc : {15, 21}) {
+        worldgen::Generator legacy;
+        worldgen::setupGenerator(&legacy, mc, 0);
+        worldgen::applySeed(&legacy, worldgen::Overworld, Seed);
+        std::printf("1:4 genBiomes, id %d, %d x %d cells, one thread\n", mc, Side, Side);
+        const double cells = cellsPerSecondOneThread(legacy);
+        std::printf("  %.0f cells/s; %.0f Java draws per cell\n", cells, draws / cells);
+    }
 
     // The renderer and the search read the release through the layer's own store.
     worldgen::keepReleaseData(QStringLiteral("1.21.4"), data);
