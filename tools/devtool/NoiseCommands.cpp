@@ -77,8 +77,9 @@ int runHeights(const QStringList& words, QTextStream& out, QTextStream& err)
                "  N × N cells of 4 blocks centred on block X Z, one pixel each (N up to 4096)\n";
         return 2;
     }
+    // Heights need no noise router: the older overworlds take theirs from their biomes.
     worldgen::Generator g;
-    if (!overworldGenerator(args, seed, int(mc), &g, err))
+    if (!seededGenerator(args, int(mc), worldgen::Overworld, quint64(seed), &g, err))
         return 1;
     worldgen::SurfaceNoise noise;
     const int n = int(size);
@@ -86,7 +87,8 @@ int runHeights(const QStringList& words, QTextStream& out, QTextStream& err)
     if (worldgen::initSurfaceNoise(&noise, int(mc), worldgen::Overworld, quint64(seed)) != 0 ||
         worldgen::mapApproxHeight(heights.data(), nullptr, g, noise, (int(at[0]) >> 2) - n / 2,
                                   (int(at[1]) >> 2) - n / 2, n, n) != 0) {
-        err << "no heights for version " << mc << '\n';
+        err << "no heights for version " << mc
+            << " (ids 22 and later need their release data: worldgen build, or --data DIR)\n";
         return 1;
     }
     // Grey from the lowest to the highest cell of the picture.
