@@ -2,6 +2,7 @@
 
 #include "DevCommand.h"
 
+#include "seedmap/DataReady.h"
 #include "seedmap/worldgen/BiomeIds.h"
 
 #include <QTextStream>
@@ -18,6 +19,21 @@ bool readDataOption(const DevArgs& args, worldgen::ReleaseDataPtr* data, QTextSt
         return false;
     }
     return true;
+}
+
+bool serveDataOption(const DevArgs& args, int mc, QTextStream& err)
+{
+    worldgen::ReleaseDataPtr data;
+    if (!readDataOption(args, &data, err))
+        return false;
+    const QString release = worldgen::releaseFor(mc);
+    if (data && !release.isEmpty())
+        worldgen::keepReleaseData(release, data);
+    if (SeedMap::dataReady(mc))
+        return true;
+    err << "varn-devtool: no world data for version " << mc << " (release " << release
+        << "): build it in the launcher, or give --data DIR\n";
+    return false;
 }
 
 bool seededGenerator(const DevArgs& args, int mc, int dim, quint64 seed, worldgen::Generator* g, QTextStream& err)

@@ -11,6 +11,10 @@ class QTextStream;
 // the reason on err, when the folder cannot be read.
 bool readDataOption(const DevArgs& args, worldgen::ReleaseDataPtr* data, QTextStream& err);
 
+// Serves "--data DIR" as the data of mc's release. False, with the reason on
+// err, when the folder cannot be read or the release's data is missing without it.
+bool serveDataOption(const DevArgs& args, int mc, QTextStream& err);
+
 // A generator for version `mc` seeded for (dim, seed), over the release data
 // of "--data DIR" when given, else over the data the launcher keeps. False,
 // with the reason on err, when "--data" cannot be read.

@@ -5,7 +5,6 @@
 #include "DevCommand.h"
 #include "DevData.h"
 
-#include "seedmap/DataReady.h"
 #include "seedmap/MapRenderer.h"
 #include "seedmap/SeedMapTables.h"
 #include "seedmap/SeedText.h"
@@ -22,23 +21,6 @@ constexpr int PageTileWidth = 320;
 constexpr int PageTileHeight = 300;
 constexpr int FinderMaxCount = 120;
 constexpr int MarkerRadius = 4;
-
-// Serves "--data DIR" as the data of mc's release. False, with the reason,
-// when the folder cannot be read or the release's data is missing without it.
-bool prepareData(const DevArgs& args, int mc, QTextStream& err)
-{
-    worldgen::ReleaseDataPtr data;
-    if (!readDataOption(args, &data, err))
-        return false;
-    const QString release = worldgen::releaseFor(mc);
-    if (data && !release.isEmpty())
-        worldgen::keepReleaseData(release, data);
-    if (SeedMap::dataReady(mc))
-        return true;
-    err << "varn-devtool: no world data for version " << mc << " (release " << release
-        << "): build it in the launcher, or give --data DIR\n";
-    return false;
-}
 
 bool parseSize(const QString& text, int* width, int* height)
 {
@@ -86,7 +68,7 @@ int runMap(const QStringList& words, QTextStream& out, QTextStream& err)
                "--png FILE [--data DIR]\n";
         return 2;
     }
-    if (!prepareData(args, int(mc), err))
+    if (!serveDataOption(args, int(mc), err))
         return 1;
     int done = 0;
     int total = 0;
@@ -131,7 +113,7 @@ int runFind(const QStringList& words, QTextStream& out, QTextStream& err)
         err << "usage: varn-devtool find --seed S --mc V --dim D --type T --radius R [--centre X Z] [--data DIR]\n";
         return 2;
     }
-    if (!prepareData(args, int(mc), err))
+    if (!serveDataOption(args, int(mc), err))
         return 1;
     const QList<StructureHit> hits =
         SeedMap::findStructures(quint64(SeedMap::parseSeed(seedWord)), int(mc), int(dim), int(type), int(centre.at(0)),

@@ -120,4 +120,10 @@ QString biomeResourceName(int id)
     return QString();
 }
 
+bool biome::isOceanic(int id)
+{
+    // ocean, frozen ocean, deep ocean, then the warm, lukewarm and cold ones and their deep forms
+    return id == 0 || id == 10 || id == 24 || (id >= 44 && id <= 50);
+}
+
 } // namespace worldgen

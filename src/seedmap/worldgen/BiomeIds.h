@@ -36,6 +36,9 @@ constexpr int WarpedForest = 172;
 constexpr int BasaltDeltas = 173;
 // The highest number the tables name.
 constexpr int LastKnown = 186;
+
+// Whether a biome is one of the oceans, deep, frozen and warm ones included.
+bool isOceanic(int id);
 } // namespace biome
 
 // The number of a biome named in release data ("minecraft:plains"). A name

@@ -15,6 +15,11 @@ void JavaRandom::setSeed(qint64 seed)
     m_state = (quint64(seed) ^ Multiplier) & Mask;
 }
 
+void JavaRandom::setState(quint64 state)
+{
+    m_state = state & Mask;
+}
+
 qint32 JavaRandom::next(int bits)
 {
     m_state = (m_state * Multiplier + Addend) & Mask;

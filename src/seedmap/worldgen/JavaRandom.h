@@ -13,6 +13,9 @@ public:
 
     // Scrambles the seed as Random.setSeed does; only its low 48 bits matter.
     void setSeed(qint64 seed);
+    // Takes `state` as it stands, without the scramble (its low 48 bits), for
+    // sequences that start from an already mixed state.
+    void setState(quint64 state);
     // The top `bits` (1…32) of the next state, as a signed 32-bit value.
     qint32 next(int bits);
 
