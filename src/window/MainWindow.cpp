@@ -19,6 +19,7 @@
 #include "mods/ModGraphDialog.h"
 #include "mods/ModTranslateDialog.h"
 #include "mods/ModsPage.h"
+#include "seedmap/OreSectionDialog.h"
 #include "seedmap/StructureFinderDialog.h"
 #include "kit/ChromeSwitches.h"
 #include "kit/EdgeHandle.h"
@@ -793,6 +794,14 @@ void MainWindow::registerTools()
     toolTable::registerTool(QStringLiteral("craft"), [](QWidget* parent) { return new CraftDialog(parent); });
     toolTable::registerTool(QStringLiteral("structure"), [](QWidget* parent) {
         return new StructureFinderDialog(123456789, 1201, 0, 0, 0, parent);
+    });
+    // The seed, version, dimension and centre may be named; the developer hook opens the defaults.
+    toolTable::registerTool(QStringLiteral("ore"), [](QWidget* parent, const QVariantMap& args) {
+        return new OreSectionDialog(args.value(QStringLiteral("seed"), qulonglong(123456789)).toULongLong(),
+                                    args.value(QStringLiteral("version"), 1201).toInt(),
+                                    args.value(QStringLiteral("dimension"), 0).toInt(),
+                                    args.value(QStringLiteral("x"), 0).toInt(), args.value(QStringLiteral("z"), 0).toInt(),
+                                    parent);
     });
     // The seed map page names its seed, version, dimension and centre; the developer hook opens the defaults.
     toolTable::registerTool(QStringLiteral("voxel"), [](QWidget* parent, const QVariantMap& args) {
