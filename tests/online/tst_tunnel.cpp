@@ -268,7 +268,8 @@ private slots:
     }
 
     // A bye proves only its sender's address: a peer that still answers a fresh
-    // probe keeps the link, a silent one ends it once the check runs out.
+    // probe keeps the link, a silent one ends it once the 1.5 s check runs out.
+    // The clock is the test's, so the check's length is exact.
     void byeIsConfirmed_data()
     {
         QTest::addColumn<bool>("peerAnswers");
@@ -278,13 +279,15 @@ private slots:
     void byeIsConfirmed()
     {
         QFETCH(bool, peerAnswers);
+        qint64 clock = 1000000;
         Tunnel tunnel;
+        tunnel.setClock([&clock] { return clock; });
         quietOpen(tunnel, 0);
-        tunnel.setByeConfirmMs(600);
         RawPeer peer;
         tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
         peer.send(tunnel::Punch, tunnel.localPort(), kToken);
         QTRY_COMPARE(tunnel.state, 2);
+        tunnel.onTick(); // the link's first keep-alive ping goes now, not during the check
         QSignalSpy logs(&tunnel, &Tunnel::logLine);
         QSignalSpy states(&tunnel, &Tunnel::stateChanged);
         if (peerAnswers) {
@@ -294,19 +297,29 @@ private slots:
                 peer.received.clear();
             });
         }
+        peer.received.clear();
         peer.send(tunnel::Bye, tunnel.localPort());
         if (peerAnswers) {
             QTRY_COMPARE(logs.count(), 1);
             QCOMPARE(logs.first().at(0).toString(),
                      QStringLiteral("收到来自对方地址的关闭通知，但对方仍在应答，已忽略"));
             // Well past the check: the link still stands.
-            QVERIFY(!states.wait(1200));
+            for (int step = 0; step < 30; ++step) {
+                clock += 100;
+                tunnel.onTick();
+            }
             QCOMPARE(tunnel.state, 2);
+            QVERIFY(states.isEmpty());
         } else {
-            QVERIFY(states.wait());
+            QTRY_VERIFY(!peer.ofType(tunnel::Ping).isEmpty());
+            clock += 1490;
+            tunnel.onTick();
+            QCOMPARE(tunnel.state, 2);
+            clock += 10;
+            tunnel.onTick();
             QCOMPARE(tunnel.state, 4);
             QCOMPARE(tunnel.stateText, QStringLiteral("对方已关闭房间"));
-            QVERIFY(!peer.ofType(tunnel::Ping).isEmpty());
+            QCOMPARE(states.count(), 1);
             QCOMPARE(logs.count(), 0);
         }
     }

@@ -106,6 +106,7 @@ private slots:
     void peerToPeerSelfTest();
     void joinWithInvalidCode();
     void headlessRooms();
+    void headlessRoomsAcrossNats_data();
     void headlessRoomsAcrossNats();
     void integrityScan();
 };
@@ -464,8 +465,27 @@ void TestDevModes::headlessRooms()
     QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("hello"), 10000);
 }
 
+// The same-network rule decides the path and its log line alike: homes 10.1/16 and
+// 10.2/16 differ in their upper 16 bits, so each room skips the other's LAN
+// endpoint and links through the routers; two rooms in one home link directly.
+void TestDevModes::headlessRoomsAcrossNats_data()
+{
+    QTest::addColumn<QString>("guestHome");
+    QTest::addColumn<QString>("guestNat");
+    QTest::addColumn<QString>("guestLinksTo");
+    QTest::addColumn<QString>("hostLinksTo");
+    QTest::addColumn<bool>("sameNetwork");
+    QTest::newRow("two homes") << "homeB" << "100.64.2.2" << "100.64.1.2" << "100.64.2.2" << false;
+    QTest::newRow("one home") << "homeA" << "100.64.1.2" << "10.1.0.2" << "10.1.0.2" << true;
+}
+
 void TestDevModes::headlessRoomsAcrossNats()
 {
+    QFETCH(QString, guestHome);
+    QFETCH(QString, guestNat);
+    QFETCH(QString, guestLinksTo);
+    QFETCH(QString, hostLinksTo);
+    QFETCH(bool, sameNetwork);
     QString reason;
     if (!NetLab::available(&reason))
         QSKIP(qPrintable(reason));
@@ -517,17 +537,24 @@ void TestDevModes::headlessRoomsAcrossNats()
     QTRY_VERIFY_WITH_TIMEOUT(!host.find(QStringLiteral("^CODE=(\\S+)$")).isEmpty(), 20000);
     // Wait for the host's own STUN answer, so that its record carries the router's address.
     QTRY_VERIFY_WITH_TIMEOUT(host.out.contains(QStringLiteral("[log] NAT 映射：100.64.1.2:")), 20000);
-    LiveRun guest(lab.start(QStringLiteral("homeB"),
+    LiveRun guest(lab.start(guestHome,
                             home.commandLine({"--lanjoin", host.find(QStringLiteral("^CODE=(\\S+)$"))}, env), nullptr));
     auto showGuest = qScopeGuard([&guest] { qInfo("guest:\n%s", qPrintable(guest.out)); });
-    QTRY_VERIFY_WITH_TIMEOUT(guest.out.contains(QStringLiteral("[state] 2 已通过 UDP 打洞直连（100.64.1.2:")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(host.out.contains(QStringLiteral("[state] 2 已通过 UDP 打洞直连（100.64.2.2:")), 10000);
-    QVERIFY(guest.out.contains(QStringLiteral("[log] NAT 映射：100.64.2.2:")));
+    const QString linked = QStringLiteral("[state] 2 已通过 UDP 打洞直连（%1:");
+    QTRY_VERIFY_WITH_TIMEOUT(guest.out.contains(linked.arg(guestLinksTo)), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(host.out.contains(linked.arg(hostLinksTo)), 10000);
+    QVERIFY(guest.out.contains(QStringLiteral("[log] NAT 映射：%1:").arg(guestNat)));
+    for (const LiveRun* run : {&host, &guest}) {
+        QCOMPARE(run->out.contains(QStringLiteral("[log] 检测到同网段，使用局域网直连 %1:").arg(hostLinksTo)),
+                 sameNetwork);
+        QCOMPARE(run->out.contains(QStringLiteral("检测到同网段")), sameNetwork);
+        QCOMPARE(run->out.contains(QStringLiteral("（与本机不在同一网段）")), !sameNetwork);
+    }
     const QString forward = guest.find(QStringLiteral("^\\[log\\] 本地转发端口 127\\.0\\.0\\.1:(\\d+)$"));
     QVERIFY(!forward.isEmpty());
 
-    // The game in home B connects to the guest's forward port there.
-    QVERIFY(lab.enter(QStringLiteral("homeB")));
+    // The game in the guest's home connects to the guest's forward port there.
+    QVERIFY(lab.enter(guestHome));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, quint16(forward.toUInt()));
     QVERIFY(lab.leave());
