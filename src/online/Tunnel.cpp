@@ -22,7 +22,8 @@ const int kRecoveryMarginMs = 3;
 const int kMaxRoundTripSampleMs = 1500;
 const int kMaxRecoveries = 12;
 const int kTimedResendSpan = 16;
-const int kMaxDatagram = 65536;
+const int kAnswerEvery = 16;
+const int kCopiesPerMissing = 2;
 // Room for a full window of datagrams arriving at once.
 const int kSocketBufferBytes = 4 * 1024 * 1024;
 
@@ -95,8 +96,7 @@ bool Tunnel::open(int role, quint16 port, QString* error)
 {
     close();
     m_hasPeer = false;
-    m_peerAddress.clear();
-    m_peerPort = 0;
+    setPeer(QHostAddress(), 0);
     m_candidates.clear();
     m_token.clear();
     m_role = role;
@@ -147,8 +147,7 @@ void Tunnel::connectPeer(const QList<PeerEndpoint>& candidates, const QByteArray
 
     m_candidates = candidates;
     m_hasPeer = true;
-    m_peerAddress = candidates.first().address;
-    m_peerPort = candidates.first().port;
+    setPeer(candidates.first().address, candidates.first().port);
     m_token = token;
     m_punchesSent = 0;
     m_punchStart = now();
@@ -170,7 +169,24 @@ void Tunnel::resetLink()
     m_unacked.clear();
     m_reorder.clear();
     m_byeDeadline = 0;
+    m_unanswered = 0;
     m_recoveryTimer->stop();
+}
+
+void Tunnel::setPeer(const QHostAddress& address, quint16 port)
+{
+    // What waits was written for the endpoint being replaced.
+    flushOutbox();
+    m_peerAddress = address;
+    m_peerPort = port;
+    m_peerIPv4 = address.toIPv4Address();
+}
+
+void Tunnel::flushOutbox()
+{
+    if (m_socket && m_peerPort != 0)
+        sendDatagrams(m_socket, m_outbox, m_peerAddress, m_peerPort);
+    m_outbox.clear();
 }
 
 void Tunnel::close()
@@ -180,6 +196,7 @@ void Tunnel::close()
     m_stun->stop();
     if (m_socket && m_peerPort != 0 && state == 2)
         sendPacket(tunnel::Bye, 0, QByteArray());
+    flushOutbox();
     closeAllStreams(true);
     closeForwardServer();
     if (m_socket) {
@@ -238,9 +255,12 @@ void Tunnel::writeDatagram(const QByteArray& datagram, bool simulateLoss)
 {
     if (simulateLoss && lossPercent > 0 && int(QRandomGenerator::global()->bounded(100)) < lossPercent)
         return;
-    m_socket->writeDatagram(datagram, m_peerAddress, m_peerPort);
     m_bytesSent += qulonglong(datagram.size());
     ++m_datagramsSent;
+    if (m_holdDepth > 0)
+        m_outbox.push_back(datagram);
+    else
+        m_socket->writeDatagram(datagram, m_peerAddress, m_peerPort);
 }
 
 void Tunnel::sendPacket(int type, quint8 stream, const QByteArray& payload)
@@ -270,6 +290,7 @@ void Tunnel::sendData(quint8 stream, const QByteArray& payload)
     Unacked& entry = m_unacked[packet.sequence];
     entry.datagram = tunnel::build(packet);
     entry.sentAt = now();
+    entry.firstSentAt = entry.sentAt;
     entry.stream = stream;
     m_maxUnacked = qMax(m_maxUnacked, int(m_unacked.size()));
     writeDatagram(entry.datagram, true);
@@ -277,6 +298,7 @@ void Tunnel::sendData(quint8 stream, const QByteArray& payload)
 
 void Tunnel::sendAck()
 {
+    m_unanswered = 0;
     sendPacket(tunnel::Ack, 0, QByteArray());
 }
 
@@ -318,11 +340,6 @@ void Tunnel::sendPunches()
     ++m_punchesSent;
 }
 
-bool Tunnel::fromPeer(const QHostAddress& address, quint16 port) const
-{
-    return m_peerPort != 0 && sameEndpoint(address, port, m_peerAddress, m_peerPort);
-}
-
 bool Tunnel::isCandidate(const QHostAddress& address, quint16 port) const
 {
     for (const PeerEndpoint& candidate : m_candidates) {
@@ -334,45 +351,45 @@ bool Tunnel::isCandidate(const QHostAddress& address, quint16 port) const
 
 void Tunnel::onDatagrams()
 {
-    // Read into one buffer of the largest UDP size rather than asking each
-    // datagram's size first: one system call fewer per datagram.
-    if (m_readBuffer.isEmpty())
-        m_readBuffer.resize(kMaxDatagram);
-    while (m_socket && m_socket->hasPendingDatagrams()) {
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender, &senderPort);
-        if (read <= 0)
-            continue;
-        const QByteArray datagram(m_readBuffer.constData(), int(read));
-        if (!tunnel::hasMagic(datagram)) {
-            onStunReply(datagram, sender, senderPort);
-            continue;
-        }
-        tunnel::Packet packet;
-        if (!tunnel::parse(datagram, &packet) || !m_hasPeer)
-            continue;
-
-        const bool tokenOk = packet.payload == m_token;
-        if (state == 1) {
-            // While punching only the token counts: a candidate, or a sender behind a
-            // port-changing NAT that nobody signalled, becomes the peer.
-            if ((packet.type != tunnel::Punch && packet.type != tunnel::PunchReply) || !tokenOk)
-                continue;
-            m_peerAddress = sender;
-            m_peerPort = senderPort;
-        } else if (state == 2) {
-            // Once connected the peer's endpoint is fixed.
-            if (!fromPeer(sender, senderPort))
-                continue;
-            if (packet.type == tunnel::Punch && !tokenOk)
-                continue;
-        } else {
-            continue;
-        }
-        m_lastAccepted = now();
-        onPacket(packet);
+    const Hold hold(this);
+    bool more = true;
+    while (m_socket && more) {
+        more = m_reader.read(m_socket);
+        for (int i = 0; i < m_reader.count() && m_socket; ++i)
+            onDatagram(m_reader.at(i));
+        if (m_unanswered > 0)
+            sendAck();
     }
+}
+
+void Tunnel::onDatagram(const DatagramReader::Datagram& datagram)
+{
+    if (datagram.size < 2 || datagram.data[0] != 'V' || datagram.data[1] != 'T') {
+        onStunReply(QByteArray(datagram.data, datagram.size), QHostAddress(datagram.senderIPv4), datagram.senderPort);
+        return;
+    }
+    tunnel::Packet packet;
+    if (!tunnel::parse(datagram.data, datagram.size, &packet) || !m_hasPeer)
+        return;
+
+    const bool tokenOk = packet.payload == m_token;
+    if (state == 1) {
+        // While punching only the token counts: a candidate, or a sender behind a
+        // port-changing NAT that nobody signalled, becomes the peer.
+        if ((packet.type != tunnel::Punch && packet.type != tunnel::PunchReply) || !tokenOk)
+            return;
+        setPeer(QHostAddress(datagram.senderIPv4), datagram.senderPort);
+    } else if (state == 2) {
+        // Once connected the peer's endpoint is fixed.
+        if (datagram.senderIPv4 != m_peerIPv4 || datagram.senderPort != m_peerPort)
+            return;
+        if (packet.type == tunnel::Punch && !tokenOk)
+            return;
+    } else {
+        return;
+    }
+    m_lastAccepted = now();
+    onPacket(packet);
 }
 
 void Tunnel::becomeConnected()
@@ -461,13 +478,20 @@ void Tunnel::onData(const tunnel::Packet& packet)
             ++m_nextExpected;
         }
     } else if (s > m_nextExpected) {
+        // The payload refers into the receive buffer: the store keeps a copy.
+        const QByteArray payload(packet.payload.constData(), packet.payload.size());
         auto existing = m_reorder.find(s);
         if (existing != m_reorder.end())
-            existing->second = {packet.stream, packet.payload};
+            existing->second = {packet.stream, payload};
         else if (int(m_reorder.size()) < kReorderSlots)
-            m_reorder.emplace(s, std::make_pair(packet.stream, packet.payload));
+            m_reorder.emplace(s, std::make_pair(packet.stream, payload));
     }
-    sendAck();
+    // Acknowledgements are cumulative and carry the window, so one answers a
+    // run of data packets: the last of each batch read, and every
+    // kAnswerEvery-th within a batch, so that the sender's evidence keeps
+    // coming and a lost ack costs little.
+    if (++m_unanswered >= kAnswerEvery)
+        sendAck();
 }
 
 void Tunnel::onAck(const tunnel::Packet& packet)
@@ -481,22 +505,22 @@ void Tunnel::onAck(const tunnel::Packet& packet)
         m_duplicateAcks = 0;
         m_highestAck = packet.ack;
         const auto acknowledgedEnd = m_unacked.lower_bound(packet.ack);
-        // Only an ack for exactly the front packet times the round trip (from its
-        // latest resend on evidence, since the copies before it were lost): an ack
-        // that jumps over packets held behind a hole would add the hole's wait,
-        // and one of a packet the timer resent could answer any copy.
-        const auto front = m_unacked.begin();
-        if (front != acknowledgedEnd && std::next(front) == acknowledgedEnd && front->second.retransmits == 0)
-            sampleRoundTrip(now() - (front->second.recoveredAt ? front->second.recoveredAt : front->second.sentAt));
+        // The newest packet this ack covers times the round trip, unless a packet
+        // it covers was sent more than once: the ack may then answer any copy, or
+        // a resend that filled a hole and released packets held behind it.
+        bool clean = m_unacked.begin() != acknowledgedEnd;
+        for (auto it = m_unacked.begin(); it != acknowledgedEnd && clean; ++it)
+            clean = it->second.retransmits == 0 && it->second.recoveries == 0;
+        if (clean)
+            sampleRoundTrip(now() - std::prev(acknowledgedEnd)->second.sentAt);
         m_unacked.erase(m_unacked.begin(), acknowledgedEnd);
     }
-    // The peer acknowledges every data packet it receives, and its window is its
-    // free reorder slots: a window below the whole store means it holds packets
-    // after the one it still expects, which is therefore lost (or, rarely,
-    // overtaken). Three repeats of the same acknowledgement say the same. The
-    // missing packet goes again now rather than after the 200 ms timer, and as
-    // each filled hole moves the acknowledgement to the next one, that one goes
-    // at once too.
+    // The peer's window is its free reorder slots: a window below the whole
+    // store means it holds packets after the one it still expects, which is
+    // therefore lost (or, rarely, overtaken). Three repeats of the same
+    // acknowledgement say the same. The missing packet goes again now rather
+    // than after the 200 ms timer, and as each filled hole moves the
+    // acknowledgement to the next one, that one goes at once too.
     if (!m_unacked.empty() && m_unacked.begin()->first == packet.ack &&
         (packet.window < kReorderSlots || m_duplicateAcks >= kDuplicateAcks))
         recoverFront(packet.window);
@@ -518,40 +542,56 @@ void Tunnel::recoverFront(quint16 peerWindow)
 {
     Unacked& front = m_unacked.begin()->second;
     const qint64 t = now();
-    if (front.recoveredAt != 0 && t - front.recoveredAt < recoveryWaitMs(front.recoveries))
-        return;
-    const bool firstEvidence = front.recoveredAt == 0;
-    resend(front, t);
-    // Acknowledgements only name the first hole, so holes would be found one
-    // round trip at a time. The window tells how many packets after the front
-    // the peer holds; when fewer than were sent, more are missing, so every
-    // packet that had time to arrive goes again at once. Copies the peer already
-    // has cost a datagram and an ack each.
-    const int held = kReorderSlots - int(peerWindow);
-    if (firstEvidence && int(m_unacked.size()) - 1 > held)
-        resendOverdue(t);
+    if (front.recoveredAt == 0 || t - front.recoveredAt >= recoveryWaitMs())
+        resend(front, t);
+    resendOverdue(peerWindow, t);
     // When a resend or its ack is lost and the window is full, nothing else
     // would bring new evidence before the timed schedule's 200 ms and more.
     if (!m_recoveryTimer->isActive())
-        m_recoveryTimer->start(recoveryWaitMs(front.recoveries));
+        m_recoveryTimer->start(recoveryWaitMs());
 }
 
-void Tunnel::resendOverdue(qint64 t)
+// Acknowledgements only name the first hole, so later holes would be found one
+// round trip at a time, and a round trip on a busy machine is many
+// milliseconds. The window says how many packets after the front the peer
+// holds: every packet sent a round trip ago has either reached it or been
+// lost, so when it holds fewer than there are such packets, that many of them
+// are missing. Which ones is unknown: the oldest that have not gone again yet
+// go, twice as many as are missing, since holes nearest the front hold the
+// window back first. A copy the peer already holds costs a datagram; a lost
+// copy is found again when its packet is the front. While the peer holds all
+// of them, nothing but the front goes.
+void Tunnel::resendOverdue(quint16 peerWindow, qint64 t)
 {
-    const int wait = recoveryWaitMs(1);
-    for (auto it = std::next(m_unacked.begin()); it != m_unacked.end(); ++it) {
-        Unacked& entry = it->second;
-        if (t - (entry.recoveredAt ? entry.recoveredAt : entry.sentAt) >= wait)
-            resend(entry, t);
+    const int held = kReorderSlots - int(peerWindow);
+    const qint64 arrivedBy = t - overdueAgeMs();
+    auto oldEnd = std::next(m_unacked.begin());
+    int old = 0;
+    for (; oldEnd != m_unacked.end() && oldEnd->second.firstSentAt <= arrivedBy; ++oldEnd)
+        ++old;
+    int copies = kCopiesPerMissing * (old - held);
+    for (auto it = std::next(m_unacked.begin()); it != oldEnd && copies > 0; ++it) {
+        if (it->second.recoveries == 0) {
+            resend(it->second, t);
+            --copies;
+        }
     }
 }
 
-// Twice the smoothed round trip and a margin, doubled for the second and third
-// resend of the same packet: on a lossy path a resend or its ack is often lost.
-int Tunnel::recoveryWaitMs(int recoveries) const
+// How long ago a packet went for its absence to count: the smoothed round trip
+// and half of it again for its variation.
+int Tunnel::overdueAgeMs() const
 {
-    const int base = 2 * qMax(0, m_smoothedRttMs) + kRecoveryMarginMs;
-    return base << qBound(0, recoveries - 1, 2);
+    const int rtt = qMax(0, m_smoothedRttMs);
+    return rtt + rtt / 2 + kRecoveryMarginMs;
+}
+
+// Twice the smoothed round trip and a margin, for every try alike: on a lossy
+// path a resend or its ack is often lost, and while the front waits the whole
+// window waits with it.
+int Tunnel::recoveryWaitMs() const
+{
+    return 2 * qMax(0, m_smoothedRttMs) + kRecoveryMarginMs;
 }
 
 // Nothing came back for the front packet's resend in time: resend it again,
@@ -560,12 +600,13 @@ void Tunnel::onRecoveryTimeout()
 {
     if (m_unacked.empty() || state != 2)
         return;
+    const Hold hold(this);
     Unacked& front = m_unacked.begin()->second;
     if (front.recoveredAt == 0 || front.recoveries > kMaxRecoveries)
         return;
-    if (now() >= front.recoveredAt + recoveryWaitMs(front.recoveries))
+    if (now() >= front.recoveredAt + recoveryWaitMs())
         resend(front, now());
-    m_recoveryTimer->start(int(qMax<qint64>(1, front.recoveredAt + recoveryWaitMs(front.recoveries) - now())));
+    m_recoveryTimer->start(int(qMax<qint64>(1, front.recoveredAt + recoveryWaitMs() - now())));
 }
 
 // A resend outside the timed schedule (whose count alone ends the link).
@@ -575,9 +616,7 @@ void Tunnel::resend(Unacked& entry, qint64 t)
     ++entry.recoveries;
     if (!m_socket || m_peerPort == 0)
         return;
-    m_socket->writeDatagram(entry.datagram, m_peerAddress, m_peerPort);
-    m_bytesSent += qulonglong(entry.datagram.size());
-    ++m_datagramsSent;
+    writeDatagram(entry.datagram, false);
     ++m_retransmissions;
 }
 
@@ -594,9 +633,7 @@ void Tunnel::retransmit()
         if (t - entry.sentAt < retransmitWaitMs(entry.retransmits))
             continue;
         if (m_socket && m_peerPort != 0) {
-            m_socket->writeDatagram(entry.datagram, m_peerAddress, m_peerPort);
-            m_bytesSent += qulonglong(entry.datagram.size());
-            ++m_datagramsSent;
+            writeDatagram(entry.datagram, false);
             ++m_retransmissions;
         }
         entry.sentAt = t;
@@ -611,6 +648,7 @@ void Tunnel::onTick()
 {
     if (!m_socket)
         return;
+    const Hold hold(this);
     const qint64 t = now();
     if (state == 1) {
         const qint64 elapsed = t - m_punchStart;

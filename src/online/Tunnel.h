@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/DatagramBatch.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -122,25 +125,29 @@ private:
     struct Unacked
     {
         QByteArray datagram;
-        qint64 sentAt = 0;
+        qint64 sentAt = 0;      // last transmission
+        qint64 firstSentAt = 0; // first transmission
         int retransmits = 0;
         quint8 stream = 0;
         qint64 recoveredAt = 0; // last resend on evidence of its loss, 0 none
         int recoveries = 0;     // resends on evidence of its loss
     };
     struct Stream;
+    class Hold;
 
     qint64 now() const { return m_clock(); }
     void setState(int newState, const QString& text);
     void fail(const QString& text);
     void onDatagrams();
+    void onDatagram(const DatagramReader::Datagram& datagram);
+    void setPeer(const QHostAddress& address, quint16 port);
+    void flushOutbox();
     void onStunReply(const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort);
     void queryStun();
     void onPacket(const tunnel::Packet& packet);
     void onData(const tunnel::Packet& packet);
     void onAck(const tunnel::Packet& packet);
     void becomeConnected();
-    bool fromPeer(const QHostAddress& address, quint16 port) const;
     bool isCandidate(const QHostAddress& address, quint16 port) const;
     void sendPunches();
     bool punchBudgetLeft();
@@ -151,9 +158,10 @@ private:
     void resetLink();
     void retransmit();
     void sampleRoundTrip(qint64 ms);
-    int recoveryWaitMs(int recoveries) const;
+    int recoveryWaitMs() const;
     void recoverFront(quint16 peerWindow);
-    void resendOverdue(qint64 t);
+    void resendOverdue(quint16 peerWindow, qint64 t);
+    int overdueAgeMs() const;
     void onRecoveryTimeout();
     void resend(Unacked& entry, qint64 t);
 
@@ -178,13 +186,19 @@ private:
 
     int m_role = 0;
     QUdpSocket* m_socket = nullptr;
-    QByteArray m_readBuffer;
+    DatagramReader m_reader;
+    // Datagrams to the peer written while a batch of work is under way; they
+    // leave together when it ends (Hold).
+    std::vector<QByteArray> m_outbox;
+    int m_holdDepth = 0;
+    int m_unanswered = 0; // data packets received since the last ack
     QTimer* m_tick = nullptr;
     StunDiscovery* m_stun = nullptr;
     Clock m_clock;
 
     bool m_hasPeer = false;
     QHostAddress m_peerAddress;
+    quint32 m_peerIPv4 = 0; // m_peerAddress, compared with every datagram's sender
     quint16 m_peerPort = 0;
     QList<PeerEndpoint> m_candidates;
     QByteArray m_token;

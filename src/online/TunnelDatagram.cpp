@@ -39,22 +39,30 @@ QByteArray build(const Packet& packet)
     return datagram;
 }
 
-bool parse(const QByteArray& datagram, Packet* out)
+bool parse(const char* data, int size, Packet* out)
 {
-    if (datagram.size() < kOverhead || !hasMagic(datagram))
+    if (size < kOverhead || data[0] != 'V' || data[1] != 'T')
         return false;
-    const uchar* p = reinterpret_cast<const uchar*>(datagram.constData());
+    const uchar* p = reinterpret_cast<const uchar*>(data);
     const int n = qFromLittleEndian<quint16>(p + 14);
-    if (n != datagram.size() - kOverhead)
+    if (n != size - kOverhead)
         return false;
-    if (qFromLittleEndian<quint32>(p + kHeaderSize + n) != crcOf(datagram.constData(), kHeaderSize + n))
+    if (qFromLittleEndian<quint32>(p + kHeaderSize + n) != crcOf(data, kHeaderSize + n))
         return false;
     out->type = p[2];
     out->stream = p[3];
     out->sequence = qFromLittleEndian<quint32>(p + 4);
     out->ack = qFromLittleEndian<quint32>(p + 8);
     out->window = qFromLittleEndian<quint16>(p + 12);
-    out->payload = datagram.mid(kHeaderSize, n);
+    out->payload = QByteArray::fromRawData(data + kHeaderSize, n);
+    return true;
+}
+
+bool parse(const QByteArray& datagram, Packet* out)
+{
+    if (!parse(datagram.constData(), datagram.size(), out))
+        return false;
+    out->payload = datagram.mid(kHeaderSize, out->payload.size());
     return true;
 }
 

@@ -39,5 +39,8 @@ bool hasMagic(const QByteArray& bytes);
 QByteArray build(const Packet& packet);
 // False for a short datagram, a wrong length field or a CRC mismatch.
 bool parse(const QByteArray& datagram, Packet* out);
+// The same over size bytes at data, without copying: the payload refers into
+// data and must be copied to outlive it.
+bool parse(const char* data, int size, Packet* out);
 
 } // namespace tunnel

@@ -46,3 +46,23 @@ struct Tunnel::Stream
     bool localEnded = false;    // the local socket ended: send the rest, then tell the peer
     bool peerClosed = false;    // the peer closed while our connection was still coming up
 };
+
+// Datagrams to the peer written while one of these lives wait in the outbox and
+// leave together, in one system call where the system allows, when the
+// outermost one ends: a batch of received datagrams or a tick often writes
+// dozens of datagrams.
+class Tunnel::Hold
+{
+public:
+    explicit Hold(Tunnel* tunnel) : m_tunnel(tunnel) { ++m_tunnel->m_holdDepth; }
+    ~Hold()
+    {
+        if (--m_tunnel->m_holdDepth == 0)
+            m_tunnel->flushOutbox();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    Tunnel* m_tunnel;
+};

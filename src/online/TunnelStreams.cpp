@@ -77,6 +77,7 @@ void Tunnel::watchSocket(Stream* stream)
         auto it = m_streams.find(id);
         if (it == m_streams.end())
             return;
+        const Hold hold(this);
         readSocket(it->second.get(), kReadLimitOnNotify);
         if (state == 2)
             pumpStreams();

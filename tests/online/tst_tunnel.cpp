@@ -337,14 +337,22 @@ private slots:
         QTRY_COMPARE(tunnel.state, 2);
         peer.received.clear();
 
+        // One at a time, so that each arrives on its own: every one is answered.
         const QList<QPair<quint32, QByteArray>> arrivals = {{0, "a"}, {2, "c"}, {3, "d"}, {1, "b"}, {1, "b"}};
-        for (const auto& [sequence, payload] : arrivals)
+        int answered = 0;
+        for (const auto& [sequence, payload] : arrivals) {
             peer.send(tunnel::Data, to, payload, sequence, 1);
-        QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), 5);
+            ++answered;
+            QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), answered);
+        }
         QList<quint32> acks;
-        for (const tunnel::Packet& p : peer.ofType(tunnel::Ack))
+        QList<int> windows;
+        for (const tunnel::Packet& p : peer.ofType(tunnel::Ack)) {
             acks.append(p.ack);
+            windows.append(p.window);
+        }
         QCOMPARE(acks, (QList<quint32>{1, 1, 1, 4, 4}));
+        QCOMPARE(windows, (QList<int>{512, 511, 510, 512, 512}));
         QTRY_COMPARE(game.all(), QByteArray("abcd"));
         QCOMPARE(game.connections(), 1);
         // The duplicate is counted but not delivered again.
@@ -364,19 +372,26 @@ private slots:
         QTRY_COMPARE(tunnel.state, 2);
         peer.received.clear();
 
-        for (quint32 s = 1; s <= 513; ++s) {
+        const auto lastWindow = [&peer] {
+            const QList<tunnel::Packet> acks = peer.ofType(tunnel::Ack);
+            return acks.isEmpty() ? -1 : int(acks.last().window);
+        };
+        peer.send(tunnel::Data, to, word(1), 1, 1);
+        QTRY_COMPARE(lastWindow(), 511);
+        for (quint32 s = 2; s <= 512; ++s) {
             peer.send(tunnel::Data, to, word(s), s, 1);
-            if (s % 64 == 0) // keep the socket buffers small
-                QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), int(s));
+            if (s % 64 == 0 || s == 512) // keep the socket buffers small
+                QTRY_COMPARE(lastWindow(), 512 - int(s));
         }
-        QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), 513);
-        QCOMPARE(int(peer.ofType(tunnel::Ack).at(511).window), 0);
-        QCOMPARE(int(peer.ofType(tunnel::Ack).at(0).window), 511);
+        // The store is full: the 513th out-of-order packet is dropped, still answered.
+        const int answered = peer.ofType(tunnel::Ack).size();
+        peer.send(tunnel::Data, to, word(513), 513, 1);
+        QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), answered + 1);
+        QCOMPARE(lastWindow(), 0);
         peer.send(tunnel::Data, to, word(0), 0, 1);
-        QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), 514);
+        QTRY_COMPARE(peer.ofType(tunnel::Ack).last().ack, 513u);
         // 0..512 delivered; 513 was dropped and is still expected.
-        QCOMPARE(peer.ofType(tunnel::Ack).last().ack, 513u);
-        QCOMPARE(int(peer.ofType(tunnel::Ack).last().window), 512);
+        QCOMPARE(lastWindow(), 512);
         QTRY_COMPARE(game.all().size(), 513 * 4);
     }
 
@@ -468,10 +483,10 @@ private slots:
         QCOMPARE(tunnel.state, 2);
     }
 
-    // The peer acknowledges every data packet and advertises its free reorder
-    // slots, so a window below the whole store says it holds packets after the
-    // one it expects: that one is resent at once, and when the peer holds fewer
-    // than were sent after it, so is every packet that had time to arrive.
+    // The peer advertises its free reorder slots, so a window below the whole
+    // store says it holds packets after the one it expects: that one is resent
+    // at once, and when the peer holds fewer than had time to arrive after it,
+    // the oldest of those go again too, twice as many as are missing.
     void lossIsRecoveredOnTheWindowsEvidence_data()
     {
         QTest::addColumn<int>("ageMs");          // how long ago the packets went out
@@ -483,8 +498,12 @@ private slots:
         QTest::newRow("three repeats: the front") << 0 << QList<int>{512, 512, 512} << QList<int>{0};
         QTest::newRow("more evidence within the wait: still once") << 0 << QList<int>{511, 510, 509} << QList<int>{0};
         QTest::newRow("all later ones held: only the front") << 50 << QList<int>{509} << QList<int>{0};
-        QTest::newRow("fewer held than sent long enough ago: every one of them")
+        QTest::newRow("two of three missing: every one of them")
             << 50 << QList<int>{511} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("one of three missing: two copies, oldest first")
+            << 50 << QList<int>{510} << QList<int>{0, 1, 2};
+        QTest::newRow("later evidence sends no second copy")
+            << 50 << QList<int>{511, 511, 511} << QList<int>{0, 1, 2, 3};
     }
     void lossIsRecoveredOnTheWindowsEvidence()
     {
