@@ -505,14 +505,8 @@ void Tunnel::onAck(const tunnel::Packet& packet)
         m_duplicateAcks = 0;
         m_highestAck = packet.ack;
         const auto acknowledgedEnd = m_unacked.lower_bound(packet.ack);
-        // The newest packet this ack covers times the round trip, unless a packet
-        // it covers was sent more than once: the ack may then answer any copy, or
-        // a resend that filled a hole and released packets held behind it.
-        bool clean = m_unacked.begin() != acknowledgedEnd;
-        for (auto it = m_unacked.begin(); it != acknowledgedEnd && clean; ++it)
-            clean = it->second.retransmits == 0 && it->second.recoveries == 0;
-        if (clean)
-            sampleRoundTrip(now() - std::prev(acknowledgedEnd)->second.sentAt);
+        if (m_unacked.begin() != acknowledgedEnd)
+            sampleRoundTrip(m_unacked.begin(), acknowledgedEnd);
         m_unacked.erase(m_unacked.begin(), acknowledgedEnd);
     }
     // The peer's window is its free reorder slots: a window below the whole
@@ -529,7 +523,28 @@ void Tunnel::onAck(const tunnel::Packet& packet)
         pumpStreams();
 }
 
-void Tunnel::sampleRoundTrip(qint64 ms)
+// An ack that covers only packets that went once times the round trip from the
+// newest of them. Under loss nearly every ack covers a resent packet, so one
+// that moves past a front that went again once times it from that resend: the
+// front was missing, so the ack answers the resend. Other acks may answer any
+// of several copies, or a resend that released packets held behind a hole, and
+// time nothing.
+void Tunnel::sampleRoundTrip(std::map<quint32, Unacked>::const_iterator first,
+                             std::map<quint32, Unacked>::const_iterator end)
+{
+    const Unacked& front = first->second;
+    if (front.retransmits == 0 && front.recoveries == 1) {
+        addRoundTripSample(now() - front.recoveredAt);
+        return;
+    }
+    for (auto it = first; it != end; ++it) {
+        if (it->second.retransmits != 0 || it->second.recoveries != 0)
+            return;
+    }
+    addRoundTripSample(now() - std::prev(end)->second.sentAt);
+}
+
+void Tunnel::addRoundTripSample(qint64 ms)
 {
     const int sample = int(qBound<qint64>(0, ms, kMaxRoundTripSampleMs));
     m_smoothedRttMs = m_smoothedRttMs < 0 ? sample : (7 * m_smoothedRttMs + sample) / 8;

@@ -157,7 +157,9 @@ private:
     void writeDatagram(const QByteArray& datagram, bool simulateLoss);
     void resetLink();
     void retransmit();
-    void sampleRoundTrip(qint64 ms);
+    void sampleRoundTrip(std::map<quint32, Unacked>::const_iterator first,
+                         std::map<quint32, Unacked>::const_iterator end);
+    void addRoundTripSample(qint64 ms);
     int recoveryWaitMs() const;
     void recoverFront(quint16 peerWindow);
     void resendOverdue(quint16 peerWindow, qint64 t);
