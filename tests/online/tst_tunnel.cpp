@@ -498,10 +498,8 @@ private slots:
         QTest::newRow("three repeats: the front") << 0 << QList<int>{512, 512, 512} << QList<int>{0};
         QTest::newRow("more evidence within the wait: still once") << 0 << QList<int>{511, 510, 509} << QList<int>{0};
         QTest::newRow("all later ones held: only the front") << 50 << QList<int>{509} << QList<int>{0};
-        QTest::newRow("two of three missing: every one of them")
-            << 50 << QList<int>{511} << QList<int>{0, 1, 2, 3};
-        QTest::newRow("one of three missing: two copies, oldest first")
-            << 50 << QList<int>{510} << QList<int>{0, 1, 2};
+        QTest::newRow("two of three missing: every one of them") << 50 << QList<int>{511} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("one of three missing: two copies, oldest first") << 50 << QList<int>{510} << QList<int>{0, 1, 2};
         QTest::newRow("later evidence sends no second copy")
             << 50 << QList<int>{511, 511, 511} << QList<int>{0, 1, 2, 3};
     }
