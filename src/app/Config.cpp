@@ -143,6 +143,33 @@ const struct {
     {"windowHeight", &Config::windowHeight},
 };
 
+// What save writes for member: the value kept from before the run while the
+// member still holds the value the run set, else the member itself.
+template <typename T>
+T valueToSave(const Config& config, T Config::*member, const QList<Config::RunValue<T>>& runValues)
+{
+    for (const Config::RunValue<T>& held : runValues) {
+        if (held.member == member && config.*member == held.run)
+            return held.kept;
+    }
+    return config.*member;
+}
+
+// Sets member for the run, keeping its first value before any run value.
+template <typename T>
+void holdForRun(Config& config, T Config::*member, const T& value, QList<Config::RunValue<T>>& runValues)
+{
+    for (Config::RunValue<T>& held : runValues) {
+        if (held.member == member) {
+            held.run = value;
+            config.*member = value;
+            return;
+        }
+    }
+    runValues.append(Config::RunValue<T>{member, config.*member, value});
+    config.*member = value;
+}
+
 // Keeps a damaged settings file aside so the accounts in it survive the next save.
 void setAsideDamaged(const QString& path)
 {
@@ -175,6 +202,8 @@ void Config::load()
 
 void Config::load(const QString& path)
 {
+    m_runStrings.clear();
+    m_runInts.clear();
     gameDir = defaultGameDir();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -316,11 +345,11 @@ bool Config::save(const QString& path, QString* error)
 
     QJsonObject root;
     for (const auto& k : stringKeys)
-        root.insert(QLatin1String(k.key), this->*k.member);
+        root.insert(QLatin1String(k.key), valueToSave(*this, k.member, m_runStrings));
     for (const auto& k : boolKeys)
         root.insert(QLatin1String(k.key), this->*k.member);
     for (const auto& k : intKeys)
-        root.insert(QLatin1String(k.key), this->*k.member);
+        root.insert(QLatin1String(k.key), valueToSave(*this, k.member, m_runInts));
     root.insert(QStringLiteral("aiKey"), storedAiKey);
     root.insert(QStringLiteral("accounts"), accountArray);
     root.insert(QStringLiteral("currentAccount"), currentAccountIndex);
@@ -334,6 +363,16 @@ bool Config::save(const QString& path, QString* error)
     if (!file.commit())
         return fail(QStringLiteral("无法写入 %1: %2").arg(path, file.errorString()));
     return true;
+}
+
+void Config::setForRun(QString Config::*member, const QString& value)
+{
+    holdForRun(*this, member, value, m_runStrings);
+}
+
+void Config::setForRun(int Config::*member, int value)
+{
+    holdForRun(*this, member, value, m_runInts);
 }
 
 void Config::ensureAccount()

@@ -60,6 +60,21 @@ public:
     // The current account's uuid trimmed, or the offline UUID of its name when empty.
     QString currentUuid();
 
+    // For this run only (a developer mode's override): sets member to value and keeps
+    // what it held before; save goes on writing that earlier value while member still
+    // holds the run's value, so config.json keeps the player's own setting.
+    void setForRun(QString Config::*member, const QString& value);
+    void setForRun(int Config::*member, int value);
+
+    // One member set for the run: the value it had and the value the run gave it.
+    template <typename T>
+    struct RunValue
+    {
+        T Config::*member;
+        T kept;
+        T run;
+    };
+
     QString gameDir;
     QString javaPath;
     int minMemory = 512;
@@ -107,6 +122,9 @@ public:
 
 private:
     void validate();
+
+    QList<RunValue<QString>> m_runStrings;
+    QList<RunValue<int>> m_runInts;
 };
 
 // Absolute path of "config.json" in the configuration folder (or "config"

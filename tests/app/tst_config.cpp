@@ -318,6 +318,31 @@ private slots:
         QCOMPARE(back.playerName, QString("B"));
     }
 
+    // A value set for the run is read by everyone but never saved; a change the
+    // player makes afterwards is saved as usual.
+    void runValuesStayOutOfTheFile()
+    {
+        writeFile(path(), R"({"threads": 20, "gameDir": "/games/mine"})");
+        Config c;
+        c.load(path());
+        c.setForRun(&Config::threads, 8);
+        c.setForRun(&Config::gameDir, QStringLiteral("/tmp/scan-me"));
+        c.setForRun(&Config::threads, 9);
+        QCOMPARE(c.threads, 9);
+        QCOMPARE(c.gameDir, QString("/tmp/scan-me"));
+        c.maxMemory = 6144;
+        QVERIFY(c.save(path()));
+        QCOMPARE(readObject(path()).value("threads").toInt(), 20);
+        QCOMPARE(readObject(path()).value("gameDir").toString(), QString("/games/mine"));
+        QCOMPARE(readObject(path()).value("maxMemory").toInt(), 6144);
+        QCOMPARE(c.threads, 9);
+
+        c.threads = 48;
+        QVERIFY(c.save(path()));
+        QCOMPARE(readObject(path()).value("threads").toInt(), 48);
+        QCOMPARE(readObject(path()).value("gameDir").toString(), QString("/games/mine"));
+    }
+
     void everyKeySurvivesLoadAndSave()
     {
         // Every scalar key with a value other than its default.
