@@ -7,3 +7,8 @@
 // writable by anyone else. Used before settings are taken over from a file
 // the launcher did not write itself.
 bool isPrivateUserFile(const QString& path);
+
+// Whether path is a file or folder of the current user's own that is not a
+// symbolic link: the test before a fixed path in a shared folder (such as
+// /tmp) is used, since anyone may have put something there first.
+bool isOwnUnlinkedPath(const QString& path);

@@ -24,18 +24,18 @@ std::unique_ptr<BYTE[]> currentUserSid()
     return ok ? std::move(buffer) : nullptr;
 }
 
-} // namespace
-
-bool isPrivateUserFile(const QString& path)
+// Neither a link, a shortcut nor a reparse point (junction), and present.
+bool isUnlinked(const QString& path)
 {
     const QFileInfo info(path);
-    // Links and junction targets are refused; only a plain file is taken over.
-    if (info.isSymLink() || info.isShortcut() || !info.isFile())
+    if (info.isSymLink() || info.isShortcut() || !info.exists())
         return false;
     const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16()));
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return false;
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 
+bool ownedByCurrentUser(const QString& path)
+{
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetNamedSecurityInfoW(reinterpret_cast<const wchar_t*>(path.utf16()), SE_FILE_OBJECT,
@@ -45,7 +45,20 @@ bool isPrivateUserFile(const QString& path)
     const std::unique_ptr<BYTE[]> user = currentUserSid();
     const bool ownedByUser = user && owner && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid);
     LocalFree(descriptor);
+    return ownedByUser;
+}
+
+} // namespace
+
+bool isPrivateUserFile(const QString& path)
+{
+    // Links and junction targets are refused; only a plain file is taken over.
     // Files in the user's profile carry an ACL that only the user, the system
     // and administrators can write; the owner check is what can be told here.
-    return ownedByUser;
+    return isUnlinked(path) && QFileInfo(path).isFile() && ownedByCurrentUser(path);
+}
+
+bool isOwnUnlinkedPath(const QString& path)
+{
+    return isUnlinked(path) && ownedByCurrentUser(path);
 }
