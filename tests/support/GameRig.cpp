@@ -556,6 +556,8 @@ void GameRig::publish()
     const QJsonObject snapshot = laterVersion("24w14a", "snapshot", "2024-04-03T12:52:26+00:00");
     const QJsonObject release1206 = laterVersion("1.20.6", "release", "2024-04-29T12:50:08+00:00");
     const QJsonObject release263 = laterVersion("26.3", "release", "2026-09-15T10:00:00+00:00");
+    // The snapshot the developer's "--dltest" installs.
+    const QJsonObject snapshot264 = laterVersion("26.4-snapshot-5", "snapshot", "2026-10-20T10:00:00+00:00");
     // Only the release carries a server jar: the fake data generator in its bundler form.
     QJsonObject modernDownloads = modern.value("downloads").toObject();
     const QString serverPath = QStringLiteral("/v1/objects/") + sha1Hex(m_serverJar) + QStringLiteral("/server.jar");
@@ -576,7 +578,8 @@ void GameRig::publish()
                                                              {modern, modernFiles},
                                                              {legacy, legacyFiles},
                                                              {release1206, modernFiles},
-                                                             {release263, modernFiles}};
+                                                             {release263, modernFiles},
+                                                             {snapshot264, modernFiles}};
     for (const auto& v : versions) {
         const QString id = v.first.value("id").toString();
         const QByteArray bytes = addVersion(id, v.first);

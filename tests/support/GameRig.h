@@ -13,8 +13,9 @@
 #include <memory>
 
 // A small, deterministic game repository served on 127.0.0.1: a version
-// catalogue with five versions (a 1.20-style "1.20.4", a legacy "1.12.2", a
-// snapshot "24w14a", and "1.20.6" and "26.3" laid out as 1.20.4 is), their
+// catalogue with six versions (a 1.20-style "1.20.4", a legacy "1.12.2", a
+// snapshot "24w14a", and "1.20.6", "26.3" and the snapshot "26.4-snapshot-5"
+// laid out as 1.20.4 is), their
 // version JSONs in the game's format with the right SHA-1s and sizes, a client
 // jar that is a fake game (see rig/Main.java), library jars (the client jar
 // also carries the fake data generator, and 1.20.4 lists the generator's server

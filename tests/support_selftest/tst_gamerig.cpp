@@ -64,7 +64,7 @@ private slots:
             QJsonDocument::fromJson(fetch(m_rig->base("gameMeta") + "/mc/game/version_manifest_v2.json")).object();
         QCOMPARE(fetch(m_rig->base("bmclapi") + "/mc/game/version_manifest_v2.json"), m_rig->catalogueBytes());
         const QJsonArray versions = catalogue.value("versions").toArray();
-        QCOMPARE(versions.size(), 5);
+        QCOMPARE(versions.size(), 6);
         for (const QJsonValue& value : versions) {
             const QJsonObject entry = value.toObject();
             const QString id = entry.value("id").toString();

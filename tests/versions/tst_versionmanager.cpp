@@ -108,7 +108,7 @@ private slots:
     {
         m_dir->writeFile("versions/version_manifest_v2.json", m_rig->catalogueBytes());
         const QList<VersionInfo> versions = VersionManager::instance().cachedManifest();
-        QCOMPARE(ids(versions), (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3"}));
+        QCOMPARE(ids(versions), (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3", "26.4-snapshot-5"}));
         QCOMPARE(versions.at(0).type, QString("snapshot"));
         QVERIFY(versions.at(2).releaseTime.isValid());
     }
