@@ -18,3 +18,18 @@ private:
     qint64 m_step;
     qint64 m_reference;
 };
+
+// Thins progress reports to one per new tenth: percent = done × 100 / total
+// (0 when total is below 1), and a report passes when percent / 10 differs
+// from the tenth that passed last; the first report always passes.
+class TenthProgress
+{
+public:
+    // True when the report should be printed; percent() is then its percentage.
+    bool pass(qint64 done, qint64 total);
+    int percent() const { return m_percent; }
+
+private:
+    int m_lastTenth = -1;
+    int m_percent = 0;
+};

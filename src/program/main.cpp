@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "program/ConsoleOutput.h"
 #include "program/DevModes.h"
+#include "program/WindowModes.h"
 #include "app/FileCheck.h"
 #include "app/HostPlatform.h"
 #include "kit/SplashWindow.h"
@@ -74,8 +75,9 @@ void chooseHeadlessPlatform(int argc, char* argv[])
 }
 
 // The window path: the splash (when the setting asks for it) while the main window is built,
-// then the window, then the event loop until the window's close sequence ends it.
-int runWindow(const Config& config)
+// then the window and its developer modes, then the event loop until the window's close
+// sequence or a mode ends it.
+int runWindow(const Config& config, const CommandLine& args)
 {
     SplashWindow* splash = nullptr;
     if (config.splashAnim) {
@@ -98,6 +100,11 @@ int runWindow(const Config& config)
             say(stderr, "[splash] w.visible=%d splash.visible=%d\n", window.isVisible() ? 1 : 0,
                 splash->isVisible() ? 1 : 0);
     }
+
+    WindowModes modes(window, args, QProcessEnvironment::systemEnvironment());
+    QObject::connect(&modes, &WindowModes::finished, &QCoreApplication::exit);
+    if (const std::optional<int> code = modes.start())
+        return *code;
     return QApplication::exec();
 }
 
@@ -140,5 +147,5 @@ int main(int argc, char* argv[])
         if (row.applies(args))
             return row.run(args);
     }
-    return runWindow(config);
+    return runWindow(config, args);
 }

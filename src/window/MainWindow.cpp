@@ -747,6 +747,12 @@ void MainWindow::showEvent(QShowEvent* event)
     runFirstShowHooks();
 }
 
+void MainWindow::clearFirstShow()
+{
+    m_shownOnce = false;
+    m_entrancePlayed = false;
+}
+
 void MainWindow::runFirstShowHooks()
 {
     if (qEnvironmentVariableIsSet("DOSK_GO_DL"))

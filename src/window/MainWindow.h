@@ -106,6 +106,10 @@ public:
     void startRealTour(bool launchOnly);
     // The real tour, once started (its waits can be set before it runs).
     RealTour* realTour();
+    // Forgets that the window was shown, so its next show plays the entrance again.
+    void clearFirstShow();
+    // The online-play page (index 4).
+    LanPage* lanPage() const { return m_lanPage; }
 
     double shadowGrow() const { return m_shadowGrow; }
     // Clamped to 0..1; repaints only the four margin bands.

@@ -9,6 +9,8 @@ class TestProgressThrottle : public QObject
 private slots:
     void passesEveryStepAndTheEnd_data();
     void passesEveryStepAndTheEnd();
+    void tenthsPassOnceEach_data();
+    void tenthsPassOnceEach();
 };
 
 using Reports = QList<qint64>;
@@ -49,4 +51,31 @@ void TestProgressThrottle::passesEveryStepAndTheEnd()
 }
 
 QTEST_GUILESS_MAIN(TestProgressThrottle)
+using Totals = QList<QPair<qint64, qint64>>;
+
+void TestProgressThrottle::tenthsPassOnceEach_data()
+{
+    QTest::addColumn<Totals>("reports"); // done, total
+    QTest::addColumn<QList<int>>("printed");
+
+    QTest::newRow("first always, then per tenth")
+        << Totals{{0, 1000}, {50, 1000}, {99, 1000}, {100, 1000}, {199, 1000}, {250, 1000}, {999, 1000}, {1000, 1000}}
+        << QList<int>{0, 10, 25, 99, 100};
+    QTest::newRow("unknown total stays at 0") << Totals{{10, 0}, {500, -1}, {500, 1000}} << QList<int>{0, 50};
+    QTest::newRow("a jump over several tenths") << Totals{{1, 3}, {3, 3}} << QList<int>{33, 100};
+}
+
+void TestProgressThrottle::tenthsPassOnceEach()
+{
+    QFETCH(Totals, reports);
+    QFETCH(QList<int>, printed);
+    TenthProgress tenths;
+    QList<int> got;
+    for (const auto& report : reports) {
+        if (tenths.pass(report.first, report.second))
+            got << tenths.percent();
+    }
+    QCOMPARE(got, printed);
+}
+
 #include "tst_progressthrottle.moc"
