@@ -160,7 +160,13 @@ void WindowModes::startRecording()
 {
     const int seconds = recordSeconds(m_args);
     after(m_timings.recordStart, [this, seconds] { m_window.recordScreen(seconds); });
-    quitAfter(seconds * 1000 + m_timings.recordSlack);
+    after(seconds * 1000 + m_timings.recordSlack, [this] {
+        // ffmpeg killed half way leaves an MP4 without its index: a slow start is waited for.
+        if (!m_window.isRecording())
+            emit finished(0);
+        else
+            connect(&m_window, &MainWindow::recordingStopped, this, [this] { emit finished(0); });
+    });
 }
 
 void WindowModes::startTour(Mode mode)

@@ -93,6 +93,8 @@ public:
     int exportAllPages(const QString& folder);
     // Records the window's area of the screen for seconds with ffmpeg into "recordings".
     void recordScreen(int seconds);
+    // A recording started by recordScreen is still being written.
+    bool isRecording() const;
     // The timed walk through the pages that opens a room and closes the window at the end.
     void startLanDemo();
     // Writes the widget map "dosk_hits.txt" into the temporary folder.
@@ -114,6 +116,10 @@ public:
     double shadowGrow() const { return m_shadowGrow; }
     // Clamped to 0..1; repaints only the four margin bands.
     void setShadowGrow(double value);
+
+signals:
+    // A recording started by recordScreen ended.
+    void recordingStopped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

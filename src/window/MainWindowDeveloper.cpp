@@ -176,6 +176,7 @@ void MainWindow::recordScreen(int seconds)
         m_recorder->setProbeTimeoutMs(m_devTimings.encoderProbeMs);
         m_recorder->setStartTimeoutMs(m_devTimings.recorderStartMs);
         connect(m_recorder, &ScreenRecorder::caption, this, &MainWindow::showCaption);
+        connect(m_recorder, &ScreenRecorder::stopped, this, &MainWindow::recordingStopped);
     }
     const QScreen* shownOn = screen();
     const QRect area = ScreenRecorder::evenArea(frameGeometry(), shownOn ? shownOn->geometry() : QRect());
@@ -183,6 +184,11 @@ void MainWindow::recordScreen(int seconds)
         return debugOutputDir(QStringLiteral("recordings")) + QStringLiteral("/demo_") + timestamp() +
                QStringLiteral(".mp4");
     });
+}
+
+bool MainWindow::isRecording() const
+{
+    return m_recorder && m_recorder->isRecording();
 }
 
 void MainWindow::startLanDemo()

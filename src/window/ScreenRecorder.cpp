@@ -68,10 +68,12 @@ void ScreenRecorder::record(int seconds, const QRect& area, const std::function<
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, process, output](int code, QProcess::ExitStatus status) {
                 process->deleteLater();
+                --m_running;
                 if (status == QProcess::NormalExit && code == 0 && QFile::exists(output))
                     emit caption(QStringLiteral("录制完成：") + QFileInfo(output).fileName());
                 else
                     emit caption(QStringLiteral("录制失败，请检查 ffmpeg 是否支持当前抓屏方式"));
+                emit stopped();
             });
     process->start(ffmpeg, arguments);
     if (!process->waitForStarted(m_startTimeoutMs)) {
@@ -81,5 +83,6 @@ void ScreenRecorder::record(int seconds, const QRect& area, const std::function<
         emit caption(QStringLiteral("无法启动 ffmpeg"));
         return;
     }
+    ++m_running;
     emit caption(QStringLiteral("正在录制 %1 秒…").arg(seconds));
 }

@@ -25,6 +25,8 @@ public:
     // Records area (global coordinates) for seconds. outputFile is asked for
     // the file only once a recording can start, so nothing is created before.
     void record(int seconds, const QRect& area, const std::function<QString()>& outputFile);
+    // An ffmpeg of this recorder is still writing its file.
+    bool isRecording() const { return m_running > 0; }
 
     // The encoder for ffmpeg's "-encoders" listing: libx264, else libopenh264,
     // else mpeg4; libx264 when the probe did not finish.
@@ -35,10 +37,13 @@ public:
 
 signals:
     void caption(const QString& text);
+    // A recording's ffmpeg ended (its file is complete when it succeeded).
+    void stopped();
 
 private:
     QString probeEncoder(const QString& ffmpeg) const;
 
     int m_probeTimeoutMs = 4000;
     int m_startTimeoutMs = 3000;
+    int m_running = 0;
 };
