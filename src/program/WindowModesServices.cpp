@@ -22,6 +22,7 @@
 #include <QHostAddress>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -32,17 +33,28 @@ QByteArray utf8(const QString& text)
     return text.toUtf8();
 }
 
+// A download hook's log line: "[tag] text".
+std::function<void(const QString&)> linePrinter(const char* tag)
+{
+    return [tag](const QString& text) { say(stderr, "[%s] %s\n", tag, utf8(text).constData()); };
+}
+
+// A download hook's progress, one line per new tenth: "[tag] 40%  done/total".
+std::function<void(qlonglong, qlonglong)> tenthPrinter(const char* tag)
+{
+    return [tag, tenths = TenthProgress()](qlonglong done, qlonglong total) mutable {
+        if (tenths.pass(done, total))
+            say(stderr, "[%s] %d%%  %lld/%lld\n", tag, tenths.percent(), done, total);
+    };
+}
+
 } // namespace
 
 void WindowModes::startTerracottaDownload()
 {
     Terracotta& terracotta = Terracotta::instance();
-    connect(&terracotta, &Terracotta::logLine, this,
-            [](const QString& line) { say(stderr, "[tc] %s\n", utf8(line).constData()); });
-    connect(&terracotta, &Terracotta::progress, this, [tenths = TenthProgress()](qlonglong got, qlonglong total) mutable {
-        if (tenths.pass(got, total))
-            say(stderr, "[tc] %d%%  %lld/%lld\n", tenths.percent(), got, total);
-    });
+    connect(&terracotta, &Terracotta::logLine, this, linePrinter("tc"));
+    connect(&terracotta, &Terracotta::progress, this, tenthPrinter("tc"));
     connect(&terracotta, &Terracotta::downloadDone, this, [this](bool ok, const QString& message) {
         say(stderr, "[tc] DONE ok=%d %s\n", ok ? 1 : 0, utf8(message).constData());
         quitAfter(m_timings.downloadHookQuit);
@@ -53,12 +65,8 @@ void WindowModes::startTerracottaDownload()
 void WindowModes::startJavaDownload()
 {
     JavaManager& java = JavaManager::instance();
-    connect(&java, &JavaManager::stageChanged, this,
-            [](const QString& text) { say(stderr, "[java] %s\n", utf8(text).constData()); });
-    connect(&java, &JavaManager::progress, this, [tenths = TenthProgress()](qlonglong done, qlonglong total) mutable {
-        if (tenths.pass(done, total))
-            say(stderr, "[java] %d%%  %lld/%lld\n", tenths.percent(), done, total);
-    });
+    connect(&java, &JavaManager::stageChanged, this, linePrinter("java"));
+    connect(&java, &JavaManager::progress, this, tenthPrinter("java"));
     const auto done = [this](bool ok, const QString& path, const QString& message) {
         say(stderr, "[java] DONE ok=%d path=%s msg=%s\n", ok ? 1 : 0, utf8(path).constData(), utf8(message).constData());
         quitAfter(m_timings.downloadHookQuit);
