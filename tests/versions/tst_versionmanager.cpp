@@ -129,10 +129,10 @@ private slots:
         QVERIFY(ready.wait(30000));
         QCOMPARE(failed.count(), 0);
         QCOMPARE(ids(ready.first().first().value<QList<VersionInfo>>()),
-                 (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3"}));
+                 (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3", "26.4-snapshot-5"}));
         QCOMPARE(fullGets(*m_mirror, kCatalogueRoute), 1);
         QCOMPARE(ids(VersionManager::instance().cachedManifest()),
-                 (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3"}));
+                 (QStringList{"24w14a", "1.20.4", "1.12.2", "1.20.6", "26.3", "26.4-snapshot-5"}));
     }
 
     void fetchFailures_data()
