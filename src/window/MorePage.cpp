@@ -6,6 +6,7 @@
 #include "gamedata/FormatCodeDialog.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
+#include "seedmap/ToolsPage.h"
 #include "window/SettingsPage.h"
 #include "window/TutorialPage.h"
 
@@ -18,27 +19,12 @@
 
 namespace {
 
-const QString seedMapMissing = QStringLiteral("此版本尚未包含种子地图");
-
 QLabel* railHeading(const QString& text, const QMargins& margins)
 {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("tiny"));
     label->setContentsMargins(margins);
     return label;
-}
-
-// Holds the seed map's place in the stack while it is not part of the build.
-QWidget* missingPage(const QString& text)
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("page"));
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color:#77849B;font-size:13px;"));
-    layout->addWidget(label);
-    return page;
 }
 
 } // namespace
@@ -58,9 +44,6 @@ MorePage::MorePage(QWidget* parent) : QWidget(parent)
     rail->addWidget(railHeading(QStringLiteral("更多"), QMargins(14, 0, 0, 6)));
     addPageEntry(rail, QStringLiteral("设置"), 0);
     addPageEntry(rail, QStringLiteral("种子地图"), 1);
-    railButtons.at(1)->setEnabled(false);
-    railButtons.at(1)->setToolTip(seedMapMissing);
-    addNote(rail, seedMapMissing);
     addPageEntry(rail, QStringLiteral("教程"), 2);
     rail->addWidget(railHeading(QStringLiteral("查询与计算"), QMargins(14, 10, 0, 4)));
     addToolEntry(rail, QStringLiteral("合成表查询"), [] { return new CraftDialog(nullptr); });
@@ -71,7 +54,7 @@ MorePage::MorePage(QWidget* parent) : QWidget(parent)
 
     stack = new QStackedWidget;
     settings = new SettingsPage(nullptr);
-    seedMap = missingPage(seedMapMissing);
+    seedMap = new ToolsPage(nullptr);
     tutorial = new TutorialPage(nullptr);
     stack->addWidget(settings);
     stack->addWidget(seedMap);
@@ -124,18 +107,9 @@ void MorePage::addToolEntry(QVBoxLayout* rail, const QString& text, std::functio
     rail->addWidget(entry);
 }
 
-void MorePage::addNote(QVBoxLayout* rail, const QString& text)
-{
-    auto* note = new QLabel(text);
-    note->setObjectName(QStringLiteral("tiny"));
-    note->setWordWrap(true);
-    note->setContentsMargins(14, 0, 14, 2); // inset like the entries, clear of the rail's edge
-    rail->addWidget(note);
-}
-
 void MorePage::select(int index)
 {
-    if (index < 0 || index >= stack->count() || !railButtons.at(index)->isEnabled())
+    if (index < 0 || index >= stack->count())
         return;
     stack->setCurrentIndex(index);
     for (int j = 0; j < railButtons.size(); ++j) {

@@ -8,6 +8,7 @@
 class QStackedWidget;
 class QVBoxLayout;
 class SettingsPage;
+class ToolsPage;
 class TutorialPage;
 class VokButton;
 
@@ -22,20 +23,17 @@ public:
     explicit MorePage(QWidget* parent = nullptr);
 
     // Shows stack page index and marks its rail entry as the only chosen one;
-    // an index out of range, or of an entry not in this build, is ignored.
+    // an index out of range is ignored.
     void select(int index);
 
     // The main window reaches the settings page through this member.
     SettingsPage* settings = nullptr;
-    // Stack index 1: the seed map, not part of this build yet (a notice page holds its place).
-    QWidget* seedMap = nullptr;
+    ToolsPage* seedMap = nullptr;
     TutorialPage* tutorial = nullptr;
     QStackedWidget* stack = nullptr;
     QList<VokButton*> railButtons;
 
 private:
     void addPageEntry(QVBoxLayout* rail, const QString& text, int index);
-    // A null factory shows the entry disabled with the reason under it.
     void addToolEntry(QVBoxLayout* rail, const QString& text, std::function<QWidget*()> factory);
-    void addNote(QVBoxLayout* rail, const QString& text);
 };

@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(page.stack->currentIndex(), 0);
         QCOMPARE(checkedEntries(page), 1);
         QCOMPARE(page.railButtons.at(0)->kind(), int(VokButton::SegOn));
-        // Clicks, repeated clicks, out-of-range and unavailable entries, in a fixed pseudo-random order.
+        // Clicks, repeated clicks and out-of-range entries, in a fixed pseudo-random order.
         QRandomGenerator random(7);
         int expected = 0;
         for (int step = 0; step < 60; ++step) {
@@ -73,7 +73,7 @@ private slots:
                 page.railButtons.at(index)->click();
             else
                 page.select(index);
-            if (index == 0 || index == 2)
+            if (index >= 0 && index <= 2)
                 expected = index;
             QCOMPARE(page.stack->currentIndex(), expected);
             QCOMPARE(checkedEntries(page), 1);
@@ -82,6 +82,7 @@ private slots:
                 QCOMPARE(page.railButtons.at(j)->kind(), int(j == expected ? VokButton::SegOn : VokButton::Seg));
         }
         QCOMPARE(page.stack->widget(0), static_cast<QWidget*>(page.settings));
+        QCOMPARE(page.stack->widget(1), static_cast<QWidget*>(page.seedMap));
         QCOMPARE(page.stack->widget(2), static_cast<QWidget*>(page.tutorial));
     }
 
@@ -92,7 +93,7 @@ private slots:
         QTest::addColumn<int>("shown");
         QTest::newRow("none") << false << false << 0;
         QTest::newRow("tutorial") << false << true << 2;
-        QTest::newRow("tools not in this build") << true << false << 0;
+        QTest::newRow("seed map") << true << false << 1;
         QTest::newRow("both: tutorial last") << true << true << 2;
     }
 
@@ -110,19 +111,21 @@ private slots:
         QCOMPARE(checkedEntries(page), 1);
     }
 
-    void neighboursNotBuiltAreDisabled()
+    void everyEntryIsBuilt()
     {
         MorePage page;
-        QVERIFY(!page.railButtons.at(1)->isEnabled());
-        QCOMPARE(page.railButtons.at(1)->toolTip(), QStringLiteral("此版本尚未包含种子地图"));
+        QVERIFY(page.railButtons.at(1)->isEnabled());
+        QVERIFY(page.seedMap);
         // Every calculator is built: no entry waits for one, and no note says so.
         for (const char* tool : {"合成表查询", "格式化代码", "伤害计算", "皮革染色"}) {
             QPushButton* entry = toolEntry(page, QString::fromUtf8(tool));
             QVERIFY2(entry, tool);
             QVERIFY(entry->isEnabled());
         }
-        for (QLabel* label : page.findChildren<QLabel*>())
+        for (QLabel* label : page.findChildren<QLabel*>()) {
             QVERIFY(label->text() != QStringLiteral("此版本尚未包含计算器"));
+            QVERIFY(label->text() != QStringLiteral("此版本尚未包含种子地图"));
+        }
     }
 
     void calculatorEntriesOpenNewWindows_data()

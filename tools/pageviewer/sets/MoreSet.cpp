@@ -1,8 +1,10 @@
 // The "more" page: its settings entry, the tutorial at the first and the last
-// topic, and the rail's tools.
+// topic, and the seed map page with the map of seed 114514.
 
 #include "PageView.h"
 
+#include "SeedMapStates.h"
+#include "seedmap/ToolsPage.h"
 #include "window/MorePage.h"
 #include "window/TutorialPage.h"
 
@@ -33,8 +35,10 @@ bool renderMoreSet(const QDir& out)
     page->select(2);
     page->tutorial->topics->setCurrentRow(page->tutorial->topics->count() - 1);
     ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_tutorial_last.png")) && ok;
-    page->select(1); // the seed map is not in this build: the entry stays disabled and nothing changes
-    ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_tools.png")) && ok;
+    seedMapStates::chooseVersion(*page->seedMap, seedMapStates::mapVersion());
+    page->select(1);
+    ok = seedMapStates::waitRendered(*page->seedMap) && ok;
+    ok = pageview::shoot(page.get(), kPageSize, out, QStringLiteral("more_tools.png"), 700) && ok;
     return ok;
 }
 

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "seedmap/MapResult.h"
+#include "seedmap/PointSamplers.h"
+#include "seedmap/RenderPlan.h"
+#include "seedmap/TileCache.h"
+
+#include <QFutureWatcher>
+#include <QList>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class MapCanvas;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class VokButton;
+class VokComboBox;
+class WorldgenData;
+class WorldgenDataPanel;
+
+// The seed map page: a seed, a version and a dimension explored as a biome
+// map with relief and structure markers. The page keeps the view (seed,
+// version, dimension, centre, scale), renders it on the global pool one task at
+// a time, feeds the tiles to the canvas as they come and lists the structures
+// in view. While a release's world data is missing the map card shows its
+// preparation instead of the canvas. GUI thread only, except the render task.
+//
+// Neighbouring screens (the structure finder) read the view and move it, so
+// the view's state and the widgets are public under the names the page uses.
+class ToolsPage : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ToolsPage)
+
+public:
+    // The renderer behind the render task: called on a pool thread with copies only.
+    using Renderer = std::function<MapResult(const SeedMap::RenderRequest& request, const SeedMap::TileCallback& onTile,
+                                             const QHash<QString, QImage>* cache, const std::atomic<bool>* stop)>;
+
+    explicit ToolsPage(QWidget* parent = nullptr);
+    // The same page over another world-data service (tests).
+    ToolsPage(WorldgenData& data, QWidget* parent);
+    // Stops the running render and waits for it.
+    ~ToolsPage() override;
+
+    // Replaces the renderer of later renders (tests hold a render with it).
+    void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
+    // Whether a render task is running.
+    bool isRendering() const;
+
+    // Moves the view centre to (x, z), keeping the scale, and renders there (the finder's jump).
+    void jumpTo(int x, int z);
+    // Shows one structure in the info card and selects it on the map; with recentre the view jumps there.
+    void selectStructure(const StructureHit& hit, bool recentre);
+
+    // Controls
+    QLineEdit* seedEdit = nullptr;
+    QLineEdit* xEdit = nullptr;
+    QLineEdit* zEdit = nullptr;
+    VokComboBox* versionCombo = nullptr;
+    QLabel* statusLabel = nullptr;
+    QList<VokButton*> dimButtons; // overworld, nether, end
+    VokButton* flyButton = nullptr;
+    VokButton* finderButton = nullptr;
+    VokButton* locateButton = nullptr;
+    VokButton* regenButton = nullptr;
+    VokButton* reliefButton = nullptr;
+    VokButton* showAllButton = nullptr;
+    VokButton* addMarkButton = nullptr;
+
+    // The map card: the canvas, or the world-data panel while the release's data is missing.
+    QStackedWidget* mapStack = nullptr;
+    MapCanvas* canvas = nullptr;
+    WorldgenDataPanel* dataPanel = nullptr;
+    QLabel* hintLabel = nullptr;
+    QLabel* infoLabel = nullptr;
+    QVBoxLayout* structList = nullptr; // rows of "视野内结构", ending in a stretch that stays
+
+    QTimer* renderTimer = nullptr;  // 90 ms render debounce
+    QTimer* seedTimer = nullptr;    // 260 ms typing debounce
+    QTimer* loadingTimer = nullptr; // 140 ms before the busy row
+
+    // The view
+    std::unique_ptr<SeedMap::BiomeSampler> sampler;
+    int dim = 0;
+    int mc = 28;
+    quint64 seed = 0;
+    int centreX = 0;
+    int centreZ = 0;
+    int scale = 4;
+    int cursorX = 0;
+    int cursorZ = 0;
+    qint64 viewSerial = 0; // moves made by the page itself
+    bool relief = false;
+    bool showAllLabels = false;
+
+    // The render cycle
+    QFutureWatcher<MapResult>* watcher = nullptr;
+    bool structLoadingShown = false;
+    qint64 launchedSerial = 0;
+    qint64 renderGeneration = 0;
+    TileCache tileCache;
+    bool freshView = false;
+    bool renderPending = false;
+
+public slots:
+    void regenerate();
+    void launchRender();
+    void onMapReady();
+    void populateStructures();
+    void showStructLoading();
+    void scheduleRegen();
+
+protected:
+    // The release data is prepared when the player first looks, never at construction.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildUi();
+    QWidget* buildToolsCard();
+    QWidget* buildSeedCard();
+    QWidget* buildMapCard();
+    QWidget* buildSideColumn();
+    void connectControls();
+    void connectCanvas();
+
+    void chooseDimension(int index);
+    // Shows the canvas or the data panel for the chosen version; true when the map can render.
+    bool showDataState();
+    void applyResult(const MapResult& result);
+    void clearStructureRows();
+
+    WorldgenData& m_data;
+    Renderer m_renderer;
+    std::atomic<bool> m_stop{false}; // set to stop the running render early
+};
