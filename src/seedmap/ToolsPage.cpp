@@ -84,6 +84,7 @@ QScrollArea* plainScrollArea(QWidget* content)
     return area;
 }
 
+// One of the card's three main actions: at least as wide as its text (and icon) with padding.
 VokButton* actionButton(const QString& text, int kind, int icon, const QColor& iconColour)
 {
     auto* button = new VokButton(text, kind, nullptr);
@@ -197,7 +198,8 @@ QWidget* ToolsPage::buildToolsCard()
     zEdit->setPlaceholderText(QStringLiteral("Z"));
     zEdit->setFixedWidth(74);
     zEdit->setValidator(coordinateValidator());
-    locateButton = actionButton(QStringLiteral("定位"), VokButton::Secondary, -1, QColor());
+    locateButton = new VokButton(QStringLiteral("定位"), VokButton::Secondary, nullptr);
+    locateButton->setFixedHeight(32);
     regenButton = actionButton(QStringLiteral("重新生成"), VokButton::Primary, -1, QColor());
     actions->addWidget(flyButton);
     actions->addWidget(finderButton);
@@ -602,8 +604,10 @@ void ToolsPage::clearStructureRows()
 {
     while (structList->count() > 1) {
         QLayoutItem* item = structList->takeAt(0);
-        if (QWidget* row = item->widget())
+        if (QWidget* row = item->widget()) {
+            row->hide(); // gone at once, though deleted only when the event loop comes back
             row->deleteLater();
+        }
         delete item;
     }
 }

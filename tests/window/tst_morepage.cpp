@@ -2,6 +2,7 @@
 #include "app/Endpoints.h"
 #include "kit/Theme.h"
 #include "kit/VokButton.h"
+#include "seedmap/ToolsPage.h"
 #include "window/MorePage.h"
 #include "window/SettingsPage.h"
 #include "window/TutorialPage.h"
