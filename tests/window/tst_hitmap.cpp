@@ -41,7 +41,8 @@ struct SampleWindow
         hidden->hide();
         window.move(30, 40);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("the test window was not exposed");
     }
 
     static QString line(const QString& kind, const QString& name, const QString& text, QWidget* widget)

@@ -63,7 +63,8 @@ struct SamplePage
             layout->addWidget(widget);
         root.resize(600, 700);
         root.show();
-        QTest::qWaitForWindowExposed(&root);
+        if (!QTest::qWaitForWindowExposed(&root))
+            qWarning("the test window was not exposed");
     }
 };
 

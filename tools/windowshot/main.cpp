@@ -40,7 +40,8 @@ std::unique_ptr<MainWindow> showWindow()
     auto window = std::make_unique<MainWindow>();
     window->move(40, 40);
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("the main window was not exposed; the pictures may be blank");
     gallery::settle(700);
     return window;
 }
