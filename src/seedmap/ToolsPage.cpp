@@ -4,15 +4,18 @@
 #include "kit/Card.h"
 #include "kit/LineIcon.h"
 #include "kit/Theme.h"
+#include "kit/ToolTable.h"
 #include "kit/VokButton.h"
 #include "kit/VokComboBox.h"
 #include "seedmap/DataReady.h"
 #include "seedmap/MapCanvas.h"
 #include "seedmap/SeedMapTables.h"
 #include "seedmap/SeedText.h"
+#include "seedmap/StructureFinderDialog.h"
 #include "seedmap/WorldgenData.h"
 #include "seedmap/WorldgenDataPanel.h"
 
+#include <QDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -109,6 +112,13 @@ VokButton* segmentButton(const QString& text, bool checkable)
 }
 
 // A control whose feature comes with a later part of the seed map: shown, but not usable yet.
+// Versions and dimensions whose map is our own approximation say so after the status line.
+QString approximationSuffix(int mc, int dim)
+{
+    const QString note = SeedMap::approximationNote(mc, dim);
+    return note.isEmpty() ? QString() : QStringLiteral("　·　") + note;
+}
+
 void notYet(QWidget* control, const QString& why)
 {
     control->setEnabled(false);
@@ -243,10 +253,10 @@ QWidget* ToolsPage::buildToolsCard()
         QStringLiteral("用 3D 把地下矿石逛一圈：WASD 飞行、空格上升、Shift 下降、鼠标拖动转向"));
     regenButton->setToolTip(QStringLiteral("换种子或版本后，点这里按当前设置重画一遍地图"));
 
-    notYet(flyButton, QStringLiteral("此版本尚未包含 3D 漫游"));
-    for (QWidget* control : {static_cast<QWidget*>(finderButton), static_cast<QWidget*>(xEdit),
-                             static_cast<QWidget*>(zEdit), static_cast<QWidget*>(locateButton),
-                             static_cast<QWidget*>(addMarkButton)})
+    finderButton->setToolTip(
+        QStringLiteral("按类型在周围一圈里找结构：能复制传送指令直接传过去，也能一键把地图中心挪过去"));
+    for (QWidget* control : {static_cast<QWidget*>(xEdit), static_cast<QWidget*>(zEdit),
+                             static_cast<QWidget*>(locateButton), static_cast<QWidget*>(addMarkButton)})
         notYet(control, kNotInBuild);
     return card;
 }
@@ -375,6 +385,8 @@ void ToolsPage::connectControls()
         canvas->update();
     });
     connect(regenButton, &QPushButton::clicked, this, &ToolsPage::regenerate);
+    connect(flyButton, &QPushButton::clicked, this, &ToolsPage::openFlyThrough);
+    connect(finderButton, &QPushButton::clicked, this, &ToolsPage::openStructureFinder);
     connect(watcher, &QFutureWatcher<MapResult>::finished, this, &ToolsPage::onMapReady);
     connect(renderTimer, &QTimer::timeout, this, &ToolsPage::launchRender);
     connect(loadingTimer, &QTimer::timeout, this, &ToolsPage::showStructLoading);
@@ -418,6 +430,30 @@ void ToolsPage::chooseDimension(int index)
         dimButtons.at(j)->setKind(j == index ? VokButton::SegOn : VokButton::Seg);
     }
     regenerate();
+}
+
+void ToolsPage::openFlyThrough()
+{
+    // The dialog belongs to a subsystem to the right of the seed map: the main window's tool table builds it.
+    const QVariantMap args{{QStringLiteral("seed"), qulonglong(seed)}, {QStringLiteral("version"), mc},
+                           {QStringLiteral("dimension"), dim},        {QStringLiteral("x"), centreX},
+                           {QStringLiteral("z"), centreZ}};
+    QWidget* tool = toolTable::createTool(QStringLiteral("voxel"), this, args);
+    if (!tool)
+        return;
+    tool->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* dialog = qobject_cast<QDialog*>(tool))
+        dialog->exec();
+    else
+        tool->show();
+}
+
+void ToolsPage::openStructureFinder()
+{
+    auto* finder = new StructureFinderDialog(seed, mc, dim, centreX, centreZ, this);
+    finder->setAttribute(Qt::WA_DeleteOnClose);
+    connect(finder, &StructureFinderDialog::goTo, this, &ToolsPage::jumpTo);
+    finder->show();
 }
 
 void ToolsPage::showEvent(QShowEvent* event)
@@ -596,7 +632,8 @@ void ToolsPage::applyResult(const MapResult& r)
                            .arg(SeedMap::dimensionName(r.dim))
                            .arg(r.scale)
                            .arg(r.structures.size())
-                           .arg(relief ? QStringLiteral(" · 已开 3D 立体") : QString()));
+                           .arg(relief ? QStringLiteral(" · 已开 3D 立体") : QString())
+                       + approximationSuffix(r.mc, r.dim));
     populateStructures();
 }
 

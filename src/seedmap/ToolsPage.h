@@ -131,6 +131,10 @@ private:
     void connectCanvas();
 
     void chooseDimension(int index);
+    // "地下 3D 漫游": the fly-through of this seed, version, dimension and centre, modal.
+    void openFlyThrough();
+    // "结构定位": the finder around this view's centre, not modal; its "居中" moves this map.
+    void openStructureFinder();
     // Shows the canvas or the data panel for the chosen version; true when the map can render.
     bool showDataState();
     void applyResult(const MapResult& result);

@@ -1,18 +1,22 @@
 #include "KeptRelease.h"
 #include "app/Endpoints.h"
 #include "kit/BusyRow.h"
+#include "kit/ToolTable.h"
 #include "kit/VokButton.h"
 #include "kit/VokComboBox.h"
 #include "seedmap/MapCanvas.h"
+#include "seedmap/StructureFinderDialog.h"
 #include "seedmap/ToolsPage.h"
 #include "seedmap/WorldgenData.h"
 #include "seedmap/WorldgenDataPanel.h"
 #include "seedmap/worldgen/ReleaseData.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -251,7 +255,9 @@ private slots:
         QCOMPARE(f.page->tileCache.size(), 4);
         QCOMPARE(f.page->canvas->map.structures.size(), 2);
         QCOMPARE(f.page->canvas->image.pixel(0, 0), kTileColour);
-        QCOMPARE(f.page->hintLabel->text(), QStringLiteral("种子 114514（主世界），每像素 4 格，视野内 2 个结构"));
+        // 1.16.5's overworld is our own approximation, and the status line says so.
+        QCOMPARE(f.page->hintLabel->text(), QStringLiteral("种子 114514（主世界），每像素 4 格，视野内 2 个结构"
+                                                           "　·　1.18 之前的版本，生物群系为近似"));
         QCOMPARE(structureRows(*f.page).first()->text(), QStringLiteral("● 沙漠神殿  (40, 40)"));
         QCOMPARE(f.page->mapStack->currentWidget(), static_cast<QWidget*>(f.page->canvas));
     }
@@ -382,6 +388,62 @@ private slots:
         QCOMPARE(f.page->scale, 100);
     }
 
+    void flyThroughOpensThroughTheToolTableWithThePagesPlace()
+    {
+        Fixture f;
+        SETTLE(f);
+        RENDER_AFTER(f, f.page->dimButtons.at(1)->click());
+        RENDER_AFTER(f, f.page->jumpTo(300, -200));
+        f.page->seed = ~quint64(0) - 5; // the top bit set: passed on unsigned
+
+        QVariantMap seen;
+        QPointer<QDialog> opened;
+        bool modal = false;
+        toolTable::registerTool(QStringLiteral("voxel"), [&](QWidget* parent, const QVariantMap& args) -> QWidget* {
+            seen = args;
+            auto* dialog = new QDialog(parent);
+            opened = dialog;
+            QTimer::singleShot(0, dialog, [dialog, &modal] {
+                modal = dialog->isModal();
+                dialog->accept();
+            });
+            return dialog;
+        });
+        QVERIFY(f.page->flyButton->isEnabled());
+        f.page->flyButton->click(); // returns when the modal dialog has ended
+        QVERIFY(modal);
+        QVERIFY(opened.isNull()); // deleted on close
+        QCOMPARE(seen.value(QStringLiteral("seed")).toULongLong(), ~quint64(0) - 5);
+        QCOMPARE(seen.value(QStringLiteral("version")).toInt(), 20);
+        QCOMPARE(seen.value(QStringLiteral("dimension")).toInt(), -1);
+        QCOMPARE(seen.value(QStringLiteral("x")).toInt(), 300);
+        QCOMPARE(seen.value(QStringLiteral("z")).toInt(), -200);
+    }
+
+    void structureFinderOpensAroundTheViewAndItsJumpMovesTheMap()
+    {
+        Fixture f;
+        SETTLE(f);
+        RENDER_AFTER(f, f.page->jumpTo(300, -200));
+        QVERIFY(f.page->finderButton->isEnabled());
+        f.page->finderButton->click();
+        auto* finder = f.page->findChild<StructureFinderDialog*>();
+        QVERIFY(finder);
+        QVERIFY(finder->isVisible());
+        QVERIFY(!finder->isModal());
+        QVERIFY(finder->testAttribute(Qt::WA_DeleteOnClose));
+        bool headerNamesCentre = false;
+        for (const QLabel* label : finder->findChildren<QLabel*>())
+            headerNamesCentre = headerNamesCentre || label->text().contains(QStringLiteral("(300, -200)"));
+        QVERIFY(headerNamesCentre);
+
+        RENDER_AFTER(f, emit finder->goTo(1000, 2000)); // what "居中" on a row sends
+        QCOMPARE(f.page->centreX, 1000);
+        QCOMPARE(f.page->centreZ, 2000);
+        QCOMPARE(f.fake->lastRequest().centreX, 1000);
+        finder->close();
+    }
+
     void releaseWithoutDataPreparesWhenShown()
     {
         Fixture f(QStringLiteral("26.4"));
@@ -407,6 +469,8 @@ private slots:
         SETTLE(f);
         QCOMPARE(f.fake->lastRequest().mc, 28);
         QCOMPARE(f.page->mapStack->currentWidget(), static_cast<QWidget*>(f.page->canvas));
+        QVERIFY(f.page->hintLabel->text().endsWith(
+            QStringLiteral("　·　少数未公开的噪声细节为推定，个别地点的群系可能与游戏不同")));
         worldgen::setDataRoot(m_dataRoot.path()); // forgets the kept release
     }
 };
