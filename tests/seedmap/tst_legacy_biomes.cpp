@@ -1,6 +1,7 @@
 #include "BiomeGrid.h"
 
 #include "seedmap/SeedMapTables.h"
+#include "seedmap/worldgen/BiomeIds.h"
 #include "seedmap/worldgen/WorldGen.h"
 
 #include <QSet>
@@ -39,10 +40,10 @@ private slots:
 
 namespace {
 
-constexpr int River = 7;
-constexpr int FrozenRiver = 11;
-constexpr int MushroomFields = 14;
-constexpr int MushroomShore = 15;
+using worldgen::biome::FrozenRiver;
+using worldgen::biome::MushroomFields;
+using worldgen::biome::MushroomShore;
+using worldgen::biome::River;
 
 // The ids each version could generate in its overworld.
 QSet<int> idsOfVersion(int mc)
