@@ -57,4 +57,14 @@ QString teleportCommand(int dimension, int x, int y, int z)
     return form.arg(x).arg(y).arg(z);
 }
 
+QString portalCounterpart(int dimension, int x, int z)
+{
+    // Truncated toward zero: overworld −7 lies at nether 0.
+    if (dimension == 0)
+        return QStringLiteral("　·　下界对应 (%1, %2)").arg(x / 8).arg(z / 8);
+    if (dimension == -1)
+        return QStringLiteral("　·　主世界对应 (%1, %2)").arg(qint64(x) * 8).arg(qint64(z) * 8);
+    return QString();
+}
+
 } // namespace SeedMap

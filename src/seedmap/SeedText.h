@@ -16,4 +16,9 @@ QString seedText(quint64 seed);
 // −1 nether, 1 end; any other code takes the overworld's plain form).
 QString teleportCommand(int dimension, int x, int y, int z);
 
+// What block (x, z) of a dimension answers to on the other side of a nether
+// portal, as the coordinate lookup appends it ("　·　下界对应 (x/8, z/8)" from
+// the overworld, "　·　主世界对应 (8x, 8z)" from the nether); empty in the end.
+QString portalCounterpart(int dimension, int x, int z);
+
 } // namespace SeedMap

@@ -144,11 +144,15 @@ ToolsPage::ToolsPage(WorldgenData& data, QWidget* parent)
     loadingTimer = new QTimer(this);
     loadingTimer->setSingleShot(true);
     loadingTimer->setInterval(140);
+    hoverTimer = new QTimer(this);
+    hoverTimer->setSingleShot(true);
+    hoverTimer->setInterval(120);
     watcher = new QFutureWatcher<MapResult>(this);
 
     buildUi();
     connectControls();
     connectCanvas();
+    applyDeveloperSwitches();
     connect(&m_data, &WorldgenData::finished, this, [this](const QString& release, const WorldgenOutcome& outcome) {
         if (outcome.ok() && release == WorldgenData::releaseFor(mc))
             regenerate();
@@ -252,12 +256,12 @@ QWidget* ToolsPage::buildToolsCard()
     flyButton->setToolTip(
         QStringLiteral("用 3D 把地下矿石逛一圈：WASD 飞行、空格上升、Shift 下降、鼠标拖动转向"));
     regenButton->setToolTip(QStringLiteral("换种子或版本后，点这里按当前设置重画一遍地图"));
+    locateButton->setToolTip(QStringLiteral("跳到这个坐标，并计算该点的群系、下界对应坐标和传送指令"));
+    addMarkButton->setToolTip(QStringLiteral("在当前鼠标位置添加标记；也可以直接在地图上右键"));
 
     finderButton->setToolTip(
         QStringLiteral("按类型在周围一圈里找结构：能复制传送指令直接传过去，也能一键把地图中心挪过去"));
-    for (QWidget* control : {static_cast<QWidget*>(xEdit), static_cast<QWidget*>(zEdit),
-                             static_cast<QWidget*>(locateButton), static_cast<QWidget*>(addMarkButton)})
-        notYet(control, kNotInBuild);
+    notYet(addMarkButton, kNotInBuild);
     return card;
 }
 
@@ -390,6 +394,10 @@ void ToolsPage::connectControls()
     connect(watcher, &QFutureWatcher<MapResult>::finished, this, &ToolsPage::onMapReady);
     connect(renderTimer, &QTimer::timeout, this, &ToolsPage::launchRender);
     connect(loadingTimer, &QTimer::timeout, this, &ToolsPage::showStructLoading);
+    connect(hoverTimer, &QTimer::timeout, this, &ToolsPage::showHoverBiome);
+    connect(locateButton, &QPushButton::clicked, this, &ToolsPage::lookUpCoordinates);
+    connect(xEdit, &QLineEdit::returnPressed, this, &ToolsPage::lookUpCoordinates);
+    connect(zEdit, &QLineEdit::returnPressed, this, &ToolsPage::lookUpCoordinates);
 }
 
 void ToolsPage::connectCanvas()
@@ -412,14 +420,92 @@ void ToolsPage::connectCanvas()
     connect(canvas, &MapCanvas::hovered, this, [this](int wx, int wz) {
         cursorX = wx;
         cursorZ = wz;
+        hoverX = wx;
+        hoverZ = wz;
         hintLabel->setText(
             QStringLiteral("坐标 %1, %2　·　每像素 %3 格（滚轮缩放、拖动平移，右键加标记）").arg(wx).arg(wz).arg(scale));
+        hoverTimer->start();
     });
     connect(canvas, &MapCanvas::tileProgress, this, [this](int done, int total) {
         if (total > 0 && (done == total || done < 2 || done % 3 == 0))
             hintLabel->setText(QStringLiteral("正在逐块生成地图，区块 %1 / %2").arg(done).arg(total));
     });
     connect(canvas, &MapCanvas::structureClicked, this, [this](StructureHit hit) { selectStructure(hit, false); });
+    connect(canvas, &MapCanvas::posClicked, this, &ToolsPage::showClickedPosition);
+}
+
+void ToolsPage::applyDeveloperSwitches()
+{
+    if (qEnvironmentVariableIsSet("DOSK_RELIEF"))
+        reliefButton->setChecked(true);
+    if (qEnvironmentVariableIsSet("DOSK_SHOWALL"))
+        showAllButton->setChecked(true);
+}
+
+QString ToolsPage::biomeNameAt(int x, int z) const
+{
+    // Without the release's data the layer has no answer, and a name made up from nothing would mislead.
+    if (!SeedMap::dataReady(mc))
+        return QString();
+    const int biome = sampler && sampler->ready ? SeedMap::sampleBiome(*sampler, x, z)
+                                                : SeedMap::biomeAt(seed, mc, dim, x, z);
+    return biome < 0 ? QString() : SeedMap::biomeName(biome);
+}
+
+void ToolsPage::showHoverBiome()
+{
+    if (!sampler || !sampler->ready)
+        return;
+    hintLabel->setText(QStringLiteral("坐标 %1, %2　·　%3　·　每像素 %4 格")
+                           .arg(hoverX)
+                           .arg(hoverZ)
+                           .arg(SeedMap::biomeName(SeedMap::sampleBiome(*sampler, hoverX, hoverZ)))
+                           .arg(scale));
+}
+
+void ToolsPage::showClickedPosition(int x, int z)
+{
+    const QString biome = biomeNameAt(x, z);
+    QString text = QStringLiteral("位置 %1, %2　·　%3").arg(x).arg(z).arg(SeedMap::dimensionName(dim));
+    if (!biome.isEmpty())
+        text += QStringLiteral("\n群系：%1").arg(biome);
+    infoLabel->setText(text);
+    canvas->selectedIndex = -1;
+    canvas->update();
+}
+
+void ToolsPage::lookUpCoordinates()
+{
+    bool xOk = false;
+    bool zOk = false;
+    const int x = xEdit->text().trimmed().toInt(&xOk);
+    const int z = zEdit->text().trimmed().toInt(&zOk);
+    if (!xOk || !zOk) {
+        hintLabel->setText(QStringLiteral("请输入有效的 X / Z 坐标"));
+        return;
+    }
+    ++viewSerial;
+    centreX = x;
+    centreZ = z;
+    renderTimer->start();
+
+    const QString biome = biomeNameAt(x, z);
+    const QString place = QStringLiteral("位置 %1, %2　·　%3").arg(x).arg(z).arg(SeedMap::dimensionName(dim));
+    const QString counterpart = SeedMap::portalCounterpart(dim, x, z);
+    if (biome.isEmpty()) {
+        infoLabel->setText(place + counterpart);
+        hintLabel->setText(QStringLiteral("已定位到 (%1, %2) · 传送 /tp @s %1 ~ %2").arg(x).arg(z));
+    } else {
+        infoLabel->setText(place + QStringLiteral("\n群系：%1%2").arg(biome, counterpart));
+        hintLabel->setText(QStringLiteral("已定位到 (%1, %2) · 群系 %3 · 传送 /tp @s %1 ~ %2").arg(x).arg(z).arg(biome));
+    }
+    cursorX = x;
+    cursorZ = z;
+    canvas->selectedIndex = -1;
+    canvas->pickX = x;
+    canvas->pickZ = z;
+    canvas->hasPick = true;
+    canvas->update();
 }
 
 void ToolsPage::chooseDimension(int index)

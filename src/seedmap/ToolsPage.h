@@ -56,6 +56,8 @@ public:
 
     // Moves the view centre to (x, z), keeping the scale, and renders there (the finder's jump).
     void jumpTo(int x, int z);
+    // "定位": moves the view to the typed X / Z and names the biome there.
+    void lookUpCoordinates();
     // Shows one structure in the info card and selects it on the map; with recentre the view jumps there.
     void selectStructure(const StructureHit& hit, bool recentre);
 
@@ -85,6 +87,7 @@ public:
     QTimer* renderTimer = nullptr;  // 90 ms render debounce
     QTimer* seedTimer = nullptr;    // 260 ms typing debounce
     QTimer* loadingTimer = nullptr; // 140 ms before the busy row
+    QTimer* hoverTimer = nullptr;   // 120 ms after the last pointer move: the biome under it
 
     // The view
     std::unique_ptr<SeedMap::BiomeSampler> sampler;
@@ -94,8 +97,10 @@ public:
     int centreX = 0;
     int centreZ = 0;
     int scale = 4;
-    int cursorX = 0;
+    int cursorX = 0; // last hovered or looked-up point
     int cursorZ = 0;
+    int hoverX = 0; // last hovered point, for the delayed biome
+    int hoverZ = 0;
     qint64 viewSerial = 0; // moves made by the page itself
     bool relief = false;
     bool showAllLabels = false;
@@ -131,6 +136,14 @@ private:
     void connectCanvas();
 
     void chooseDimension(int index);
+    // The developer switches read at construction ("DOSK_RELIEF", "DOSK_SHOWALL").
+    void applyDeveloperSwitches();
+    // The name of the biome at (x, z), or an empty string while this version's world data is missing.
+    QString biomeNameAt(int x, int z) const;
+    // The hover hint with the biome under the pointer, once the pointer has rested.
+    void showHoverBiome();
+    // "位置信息" for a clicked point.
+    void showClickedPosition(int x, int z);
     // "地下 3D 漫游": the fly-through of this seed, version, dimension and centre, modal.
     void openFlyThrough();
     // "结构定位": the finder around this view's centre, not modal; its "居中" moves this map.

@@ -1,10 +1,13 @@
 #include "KeptRelease.h"
+#include "PageFixture.h"
 #include "app/Endpoints.h"
 #include "kit/BusyRow.h"
 #include "kit/ToolTable.h"
 #include "kit/VokButton.h"
 #include "kit/VokComboBox.h"
 #include "seedmap/MapCanvas.h"
+#include "seedmap/PointSamplers.h"
+#include "seedmap/SeedMapTables.h"
 #include "seedmap/StructureFinderDialog.h"
 #include "seedmap/ToolsPage.h"
 #include "seedmap/WorldgenData.h"
@@ -14,8 +17,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,142 +26,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
 
 namespace {
-
-constexpr int kTileWidth = 320;
-constexpr int kTileHeight = 300;
-const QRgb kTileColour = 0xFF2E8B57;
-const QRgb kStaleColour = 0xFFFF0000;
-
-// Stands in for the renderer: 2 × 2 tiles from the tile under the centre, taken from the cache
-// when it holds them, then the structures the test set. While `hold` is set a render stays
-// running after its first tile until its stop flag is set.
-struct FakeRenderer
-{
-    std::atomic<bool> hold{false};
-    std::atomic<bool> holding{false}; // a held render is waiting
-    std::atomic<bool> sawStop{false};
-    std::atomic<int> calls{0};
-    std::atomic<int> made{0};
-    std::atomic<int> reused{0};
-
-    QMutex mutex;
-    QList<StructureHit> structures;
-    SeedMap::RenderRequest last;
-    SeedMap::TileCallback lastOnTile;
-
-    MapResult render(const SeedMap::RenderRequest& r, const SeedMap::TileCallback& onTile,
-                     const QHash<QString, QImage>* cache, const std::atomic<bool>* stop)
-    {
-        MapResult result;
-        {
-            QMutexLocker lock(&mutex);
-            last = r;
-            lastOnTile = onTile;
-            result.structures = structures;
-        }
-        ++calls;
-        result.seed = r.seed;
-        result.mc = r.mc;
-        result.dim = r.dim;
-        result.centreX = r.centreX;
-        result.centreZ = r.centreZ;
-        result.scale = r.scale;
-        result.width = r.width;
-        result.height = r.height;
-        result.key = r.key();
-        result.image = QImage(r.width, r.height, QImage::Format_RGB32);
-        result.image.fill(kTileColour);
-        const qint64 column0 = qint64(std::floor(double(r.centreX) / (kTileWidth * r.scale)));
-        const qint64 row0 = qint64(std::floor(double(r.centreZ) / (kTileHeight * r.scale)));
-        int done = 0;
-        for (int row = 0; row < 2; ++row) {
-            for (int column = 0; column < 2; ++column) {
-                const QString key =
-                    SeedMap::tileKey(r.seed, r.mc, r.dim, r.scale, r.relief, column0 + column, row0 + row);
-                const bool cached = cache && cache->contains(key);
-                QImage tile(kTileWidth, kTileHeight, QImage::Format_RGB32);
-                tile.fill(kTileColour);
-                if (cached) {
-                    ++reused;
-                } else {
-                    ++made;
-                    result.newTiles.insert(key, tile);
-                }
-                onTile(column * kTileWidth, row * kTileHeight, kTileWidth, kTileHeight, tile, ++done, 4, cached);
-                holding = hold.load();
-                while (hold && !*stop)
-                    QThread::msleep(2);
-                holding = false;
-                if (*stop) {
-                    sawStop = true;
-                    return result;
-                }
-            }
-        }
-        return result;
-    }
-
-    void setStructures(const QList<StructureHit>& hits)
-    {
-        QMutexLocker lock(&mutex);
-        structures = hits;
-    }
-
-    SeedMap::RenderRequest lastRequest()
-    {
-        QMutexLocker lock(&mutex);
-        return last;
-    }
-};
-
-int versionIndex(const ToolsPage& page, const QString& label)
-{
-    return page.versionCombo->findText(label);
-}
-
-// A page over its own world-data service and a fake renderer, on version 1.16.5 (rules built in).
-struct Fixture
-{
-    std::shared_ptr<FakeRenderer> fake = std::make_shared<FakeRenderer>();
-    WorldgenData data;
-    std::unique_ptr<ToolsPage> page = std::make_unique<ToolsPage>(data, nullptr);
-    std::unique_ptr<QSignalSpy> finished;
-
-    explicit Fixture(const QString& version = QStringLiteral("1.16.5"))
-    {
-        std::shared_ptr<FakeRenderer> renderer = fake;
-        page->setRenderer([renderer](const SeedMap::RenderRequest& r, const SeedMap::TileCallback& onTile,
-                                     const QHash<QString, QImage>* cache, const std::atomic<bool>* stop) {
-            return renderer->render(r, onTile, cache, stop);
-        });
-        finished = std::make_unique<QSignalSpy>(page->watcher, &QFutureWatcherBase::finished);
-        page->versionCombo->setCurrentIndex(versionIndex(*page, version));
-    }
-
-    // Every render asked for has ended and its result was read.
-    bool settled() const
-    {
-        return !page->renderTimer->isActive() && !page->isRendering() && !page->renderPending &&
-               finished->count() == fake->calls;
-    }
-};
-
-#define SETTLE(f) QTRY_VERIFY_WITH_TIMEOUT((f).settled() && (f).fake->calls > 0, 30000)
-
-// Runs trigger, then waits until the render it asked for has been read.
-#define RENDER_AFTER(f, trigger)                                                                                       \
-    do {                                                                                                               \
-        const int before_ = (f).fake->calls;                                                                           \
-        trigger;                                                                                                       \
-        QTRY_VERIFY_WITH_TIMEOUT((f).fake->calls > before_, 30000);                                                    \
-        SETTLE(f);                                                                                                     \
-    } while (0)
 
 QList<QPushButton*> structureRows(const ToolsPage& page)
 {
@@ -180,6 +50,19 @@ QStringList structureNotes(const ToolsPage& page)
             notes << label->text();
     }
     return notes;
+}
+
+// The name the layer gives the biome at (x, z) of the page's current view, set up afresh.
+QString biomeThere(const ToolsPage& page, int x, int z)
+{
+    return SeedMap::biomeName(SeedMap::biomeAt(page.seed, page.mc, page.dim, x, z));
+}
+
+void typeLookup(ToolsPage& page, const QString& x, const QString& z)
+{
+    page.xEdit->setText(x);
+    page.zEdit->setText(z);
+    page.locateButton->click();
 }
 
 QList<StructureHit> villages(int count)
@@ -442,6 +325,210 @@ private slots:
         QCOMPARE(f.page->centreZ, 2000);
         QCOMPARE(f.fake->lastRequest().centreX, 1000);
         finder->close();
+    }
+
+    void seedTextsReachTheView_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint64>("seed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blank") << "   " << quint64(0) << "0";
+        QTest::newRow("blanks around") << " 42 " << quint64(42) << "42";
+        QTest::newRow("plus sign") << "+42" << quint64(42) << "42";
+        QTest::newRow("text") << "abc" << quint64(96354) << "96354";
+        QTest::newRow("minus one, unsigned") << "-1" << ~quint64(0) << "18446744073709551615";
+        QTest::newRow("beyond 64 bits, hashed") << "9223372036854775808" << quint64(18446744071936400419ULL)
+                                                << "18446744071936400419";
+    }
+
+    void seedTextsReachTheView()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint64, seed);
+        QFETCH(QString, shown);
+        Fixture f;
+        SETTLE(f);
+        f.page->seedEdit->setText(text);
+        f.page->seedTimer->stop(); // Return regenerates at once
+        RENDER_AFTER(f, QTest::keyClick(f.page->seedEdit, Qt::Key_Return));
+        QCOMPARE(f.page->seed, seed);
+        QCOMPARE(f.fake->lastRequest().seed, seed);
+        QVERIFY2(f.page->hintLabel->text().startsWith(QStringLiteral("种子 %1（主世界）").arg(shown)),
+                 qPrintable(f.page->hintLabel->text()));
+    }
+
+    void tileProgressHintThinsOut()
+    {
+        Fixture f;
+        SETTLE(f);
+        QList<int> written;
+        for (int done = 1; done <= 10; ++done) {
+            f.page->hintLabel->clear();
+            emit f.page->canvas->tileProgress(done, 10);
+            if (!f.page->hintLabel->text().isEmpty()) {
+                QCOMPARE(f.page->hintLabel->text(), QStringLiteral("正在逐块生成地图，区块 %1 / 10").arg(done));
+                written << done;
+            }
+        }
+        QCOMPARE(written, (QList<int>{1, 3, 6, 9, 10}));
+    }
+
+    void lookupMovesTheViewAndNamesThePlace_data()
+    {
+        QTest::addColumn<int>("dimension"); // index of the dimension button
+        QTest::addColumn<QString>("counterpart");
+        QTest::newRow("overworld: truncated toward zero") << 0 << "　·　下界对应 (0, 0)";
+        QTest::newRow("nether") << 1 << "　·　主世界对应 (-56, -56)";
+        QTest::newRow("end") << 2 << "";
+    }
+
+    void lookupMovesTheViewAndNamesThePlace()
+    {
+        QFETCH(int, dimension);
+        QFETCH(QString, counterpart);
+        Fixture f;
+        SETTLE(f);
+        if (dimension != 0)
+            RENDER_AFTER(f, f.page->dimButtons.at(dimension)->click());
+        const qint64 serial = f.page->viewSerial;
+        RENDER_AFTER(f, typeLookup(*f.page, QStringLiteral("-7"), QStringLiteral(" -7")));
+        QCOMPARE(f.page->viewSerial, serial + 1);
+        const QString biome = biomeThere(*f.page, -7, -7);
+        QVERIFY(!biome.isEmpty());
+        QCOMPARE(f.page->infoLabel->text(), QStringLiteral("位置 -7, -7　·　%1\n群系：%2%3")
+                                                .arg(SeedMap::dimensionName(f.page->dim), biome, counterpart));
+        QCOMPARE(QPoint(f.page->cursorX, f.page->cursorZ), QPoint(-7, -7));
+        QVERIFY(f.page->canvas->hasPick);
+        QCOMPARE(QPoint(f.page->canvas->pickX, f.page->canvas->pickZ), QPoint(-7, -7));
+        QCOMPARE(f.page->canvas->selectedIndex, -1);
+        QCOMPARE(f.fake->lastRequest().dim, f.page->dim);
+    }
+
+    void lookupHintNamesBiomeAndCommand()
+    {
+        Fixture f;
+        SETTLE(f);
+        typeLookup(*f.page, QStringLiteral("120"), QStringLiteral("-340"));
+        QCOMPARE(f.page->hintLabel->text(), QStringLiteral("已定位到 (120, -340) · 群系 %1 · 传送 /tp @s 120 ~ -340")
+                                                .arg(biomeThere(*f.page, 120, -340)));
+        SETTLE(f);
+    }
+
+    void lookupRefusesWhatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("z");
+        QTest::newRow("empty x") << "" << "5";
+        QTest::newRow("empty z") << "5" << "";
+        QTest::newRow("a lone sign") << "-" << "5";
+    }
+
+    void lookupRefusesWhatIsNoNumber()
+    {
+        QFETCH(QString, x);
+        QFETCH(QString, z);
+        Fixture f;
+        SETTLE(f);
+        const QString info = f.page->infoLabel->text();
+        const qint64 serial = f.page->viewSerial;
+        typeLookup(*f.page, x, z);
+        QCOMPARE(f.page->hintLabel->text(), QStringLiteral("请输入有效的 X / Z 坐标"));
+        QCOMPARE(f.page->infoLabel->text(), info);
+        QCOMPARE(f.page->viewSerial, serial);
+        QVERIFY(!f.page->renderTimer->isActive());
+        QVERIFY(!f.page->canvas->hasPick);
+    }
+
+    void wheelZoomThenLookupRendersAtTheNewScale()
+    {
+        Fixture f;
+        SETTLE(f);
+        QCOMPARE(f.page->scale, 4);
+        const QPoint at(f.page->canvas->width() / 2, f.page->canvas->height() / 2);
+        QWheelEvent wheel(at, f.page->canvas->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        RENDER_AFTER(f, {
+            QApplication::sendEvent(f.page->canvas, &wheel);
+            typeLookup(*f.page, QStringLiteral("800"), QStringLiteral("-1600"));
+        });
+        const SeedMap::RenderRequest r = f.fake->lastRequest();
+        QCOMPARE(r.scale, 8);
+        QCOMPARE(QPoint(r.centreX, r.centreZ), QPoint(800, -1600));
+        QCOMPARE(f.page->canvas->map.scale, 8);
+    }
+
+    void showAllChangesLabelsOnlyReliefStartsAFreshView()
+    {
+        Fixture f;
+        SETTLE(f);
+        const qint64 serial = f.page->viewSerial;
+        const int calls = f.fake->calls;
+        f.page->showAllButton->click();
+        QVERIFY(f.page->showAllLabels);
+        QVERIFY(f.page->canvas->showAllLabels);
+        QCOMPARE(f.page->showAllButton->kind(), int(VokButton::SegOn));
+        QVERIFY(!f.page->renderTimer->isActive());
+        QCOMPARE(f.page->viewSerial, serial);
+        QCOMPARE(f.fake->calls.load(), calls);
+
+        RENDER_AFTER(f, f.page->reliefButton->click());
+        QVERIFY(f.page->relief);
+        QCOMPARE(f.page->reliefButton->kind(), int(VokButton::SegOn));
+        QCOMPARE(f.page->viewSerial, serial + 1);
+        QVERIFY(f.fake->lastRequest().relief);
+    }
+
+    void hoverAddsTheBiomeOnceThePointerRests()
+    {
+        Fixture f;
+        SETTLE(f);
+        emit f.page->canvas->hovered(100, -50);
+        QCOMPARE(f.page->hintLabel->text(),
+                 QStringLiteral("坐标 100, -50　·　每像素 4 格（滚轮缩放、拖动平移，右键加标记）"));
+        QVERIFY(f.page->hoverTimer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(f.page->hintLabel->text(),
+                                  QStringLiteral("坐标 100, -50　·　%1　·　每像素 4 格").arg(biomeThere(*f.page, 100, -50)),
+                                  30000);
+
+        f.page->canvas->selectedIndex = 0;
+        emit f.page->canvas->posClicked(100, -50);
+        QCOMPARE(f.page->infoLabel->text(),
+                 QStringLiteral("位置 100, -50　·　主世界\n群系：%1").arg(biomeThere(*f.page, 100, -50)));
+        QCOMPARE(f.page->canvas->selectedIndex, -1);
+    }
+
+    void withoutWorldDataNoBiomeIsNamed()
+    {
+        Fixture f(QStringLiteral("26.4"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.page->viewSerial > 0, 30000);
+        QVERIFY(!f.page->sampler);
+
+        emit f.page->canvas->hovered(30, 40);
+        const QString plain = f.page->hintLabel->text();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.page->hoverTimer->isActive(), 30000);
+        QCOMPARE(f.page->hintLabel->text(), plain);
+
+        emit f.page->canvas->posClicked(30, 40);
+        QCOMPARE(f.page->infoLabel->text(), QStringLiteral("位置 30, 40　·　主世界"));
+        typeLookup(*f.page, QStringLiteral("-7"), QStringLiteral("-7"));
+        QCOMPARE(f.page->infoLabel->text(), QStringLiteral("位置 -7, -7　·　主世界　·　下界对应 (0, 0)"));
+        QCOMPARE(f.page->hintLabel->text(), QStringLiteral("已定位到 (-7, -7) · 传送 /tp @s -7 ~ -7"));
+        QCOMPARE(f.fake->calls.load(), 0);
+    }
+
+    void developerSwitchesTurnReliefAndLabelsOn()
+    {
+        qputenv("DOSK_RELIEF", "");
+        qputenv("DOSK_SHOWALL", "0"); // only being set counts
+        Fixture f;
+        qunsetenv("DOSK_RELIEF");
+        qunsetenv("DOSK_SHOWALL");
+        QVERIFY(f.page->relief && f.page->reliefButton->isChecked());
+        QCOMPARE(f.page->reliefButton->kind(), int(VokButton::SegOn));
+        QVERIFY(f.page->showAllLabels && f.page->showAllButton->isChecked());
+        QVERIFY(f.page->canvas->showAllLabels);
+        SETTLE(f);
+        QVERIFY(f.fake->lastRequest().relief);
     }
 
     void releaseWithoutDataPreparesWhenShown()
