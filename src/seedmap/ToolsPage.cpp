@@ -3,20 +3,26 @@
 #include "kit/BusyRow.h"
 #include "kit/Card.h"
 #include "kit/LineIcon.h"
+#include "kit/MessageBox.h"
 #include "kit/Theme.h"
+#include "kit/Toast.h"
 #include "kit/ToolTable.h"
 #include "kit/VokButton.h"
+#include "kit/VokCheck.h"
 #include "kit/VokComboBox.h"
 #include "seedmap/DataReady.h"
 #include "seedmap/MapCanvas.h"
+#include "seedmap/MapMarks.h"
 #include "seedmap/SeedMapTables.h"
 #include "seedmap/SeedText.h"
 #include "seedmap/StructureFinderDialog.h"
 #include "seedmap/WorldgenData.h"
 #include "seedmap/WorldgenDataPanel.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -32,7 +38,6 @@
 namespace {
 
 const QString kSecondary = QStringLiteral("#47546B");
-const QString kNotInBuild = QStringLiteral("此版本尚未包含该功能");
 constexpr int kMaxStructureRows = 200;
 constexpr int kCoordinateLimit = 30000000;
 
@@ -111,7 +116,6 @@ VokButton* segmentButton(const QString& text, bool checkable)
     return button;
 }
 
-// A control whose feature comes with a later part of the seed map: shown, but not usable yet.
 // Versions and dimensions whose map is our own approximation say so after the status line.
 QString approximationSuffix(int mc, int dim)
 {
@@ -119,10 +123,45 @@ QString approximationSuffix(int mc, int dim)
     return note.isEmpty() ? QString() : QStringLiteral("　·　") + note;
 }
 
-void notYet(QWidget* control, const QString& why)
+// Takes every row out of a list that ends in a stretch, keeping the stretch.
+void clearRows(QVBoxLayout* list)
 {
-    control->setEnabled(false);
-    control->setToolTip(why);
+    while (list->count() > 1) {
+        QLayoutItem* item = list->takeAt(0);
+        if (QWidget* row = item->widget()) {
+            row->hide(); // gone at once, though deleted only when the event loop comes back
+            row->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// A small plain button of a mark row; low enough that three rows fit the list's 80 pixels.
+QPushButton* markButton(const QString& text, int width, const QString& toolTip)
+{
+    auto* button = new QPushButton(text);
+    button->setFixedSize(width, 22);
+    button->setToolTip(toolTip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{padding:0;border:1px solid %1;border-radius:6px;background:%2;"
+                                         "color:%3;font-size:12px;}QPushButton:hover{background:%4;}")
+                              .arg(QStringLiteral("#DCE5F4"), QStringLiteral("#FFFFFF"), kSecondary,
+                                   QStringLiteral("#EAF0FB")));
+    return button;
+}
+
+// A transparent column for a scroll area, its rows in a layout that ends in a stretch.
+QWidget* rowColumn(const QString& objectName, int spacing, QVBoxLayout** rows)
+{
+    auto* column = new QWidget;
+    column->setObjectName(objectName);
+    column->setStyleSheet(QStringLiteral("#%1{background:transparent;}").arg(objectName));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addStretch(1);
+    *rows = layout;
+    return column;
 }
 
 } // namespace
@@ -132,7 +171,8 @@ ToolsPage::ToolsPage(QWidget* parent) : ToolsPage(WorldgenData::instance(), pare
 }
 
 ToolsPage::ToolsPage(WorldgenData& data, QWidget* parent)
-    : QWidget(parent), m_data(data), m_renderer(&SeedMap::renderRequest)
+    : QWidget(parent), m_data(data), m_renderer(&SeedMap::renderRequest), m_askName(&msg::getText),
+      m_heights(&SeedMap::sampleHeights)
 {
     registerMapMetaTypes();
     renderTimer = new QTimer(this);
@@ -153,6 +193,7 @@ ToolsPage::ToolsPage(WorldgenData& data, QWidget* parent)
     connectControls();
     connectCanvas();
     applyDeveloperSwitches();
+    refreshMarks();
     connect(&m_data, &WorldgenData::finished, this, [this](const QString& release, const WorldgenOutcome& outcome) {
         if (outcome.ok() && release == WorldgenData::releaseFor(mc))
             regenerate();
@@ -261,7 +302,6 @@ QWidget* ToolsPage::buildToolsCard()
 
     finderButton->setToolTip(
         QStringLiteral("按类型在周围一圈里找结构：能复制传送指令直接传过去，也能一键把地图中心挪过去"));
-    notYet(addMarkButton, kNotInBuild);
     return card;
 }
 
@@ -317,9 +357,12 @@ QWidget* ToolsPage::buildMapCard()
 
     hintLabel = new QLabel(QStringLiteral("地图已就绪 — 滚轮缩放、拖动平移，点一下查坐标，右键加标记。"));
     hintLabel->setObjectName(QStringLiteral("tiny"));
+    hintLabel->setTextFormat(Qt::PlainText); // it repeats mark names
     hintLabel->setAlignment(Qt::AlignCenter);
     hintLabel->setFixedHeight(22);
     hintLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its text changes with every pointer move: a long one must never widen the map and so start a render.
+    hintLabel->setMinimumWidth(1);
     column->addWidget(mapStack, 1);
     column->addWidget(hintLabel);
     return card;
@@ -345,16 +388,19 @@ QWidget* ToolsPage::buildSideColumn()
     info->addWidget(infoLabel);
     cards->addWidget(infoCard);
 
+    QVBoxLayout* marks = nullptr;
+    Card* marksCard = sideCard(QStringLiteral("我的标记"),
+                               QStringLiteral("右键地图添加 · 点一下标记完成 · 可复制传送指令"), &marks);
+    marksEmptyLabel = tinyLabel(QStringLiteral("还没有标记 · 在地图上右键添加"));
+    marksScroll = plainScrollArea(rowColumn(QStringLiteral("markRows"), 3, &marksList));
+    marksScroll->setFixedHeight(80);
+    marks->addWidget(marksEmptyLabel);
+    marks->addWidget(marksScroll);
+    cards->addWidget(marksCard);
+
     QVBoxLayout* found = nullptr;
     Card* foundCard = sideCard(QStringLiteral("视野内结构"), QStringLiteral("点一下把地图中心挪到那里"), &found);
-    auto* rows = new QWidget;
-    rows->setObjectName(QStringLiteral("structRows"));
-    rows->setStyleSheet(QStringLiteral("#structRows{background:transparent;}"));
-    structList = new QVBoxLayout(rows);
-    structList->setContentsMargins(0, 0, 0, 0);
-    structList->setSpacing(4);
-    structList->addStretch(1);
-    QScrollArea* rowsArea = plainScrollArea(rows);
+    QScrollArea* rowsArea = plainScrollArea(rowColumn(QStringLiteral("structRows"), 4, &structList));
     rowsArea->setMinimumHeight(84);
     found->addWidget(rowsArea, 1);
     cards->addWidget(foundCard, 1);
@@ -388,6 +434,7 @@ void ToolsPage::connectControls()
         canvas->showAllLabels = on;
         canvas->update();
     });
+    connect(addMarkButton, &QPushButton::clicked, this, [this] { addMarkAt(cursorX, cursorZ); });
     connect(regenButton, &QPushButton::clicked, this, &ToolsPage::regenerate);
     connect(flyButton, &QPushButton::clicked, this, &ToolsPage::openFlyThrough);
     connect(finderButton, &QPushButton::clicked, this, &ToolsPage::openStructureFinder);
@@ -432,10 +479,16 @@ void ToolsPage::connectCanvas()
     });
     connect(canvas, &MapCanvas::structureClicked, this, [this](StructureHit hit) { selectStructure(hit, false); });
     connect(canvas, &MapCanvas::posClicked, this, &ToolsPage::showClickedPosition);
+    connect(canvas, &MapCanvas::markAddAt, this, &ToolsPage::addMarkAt);
+    connect(canvas, &MapCanvas::markClicked, this, &ToolsPage::toggleMark);
 }
 
 void ToolsPage::applyDeveloperSwitches()
 {
+    // The samples join the player's own marks: replacing them would lose those with the next save.
+    if (qEnvironmentVariableIsSet("DOSK_MARK_TEST"))
+        Config::instance().mapMarks +=
+            SeedMap::sampleMarks(quint64(SeedMap::parseSeed(seedEdit->text())), centreX, centreZ);
     if (qEnvironmentVariableIsSet("DOSK_RELIEF"))
         reliefButton->setChecked(true);
     if (qEnvironmentVariableIsSet("DOSK_SHOWALL"))
@@ -611,6 +664,7 @@ void ToolsPage::regenerate()
             m_data.ensure(mc);
     }
     ++viewSerial;
+    refreshMarks();
     renderTimer->start();
 }
 
@@ -723,22 +777,10 @@ void ToolsPage::applyResult(const MapResult& r)
     populateStructures();
 }
 
-void ToolsPage::clearStructureRows()
-{
-    while (structList->count() > 1) {
-        QLayoutItem* item = structList->takeAt(0);
-        if (QWidget* row = item->widget()) {
-            row->hide(); // gone at once, though deleted only when the event loop comes back
-            row->deleteLater();
-        }
-        delete item;
-    }
-}
-
 void ToolsPage::populateStructures()
 {
     structLoadingShown = false;
-    clearStructureRows();
+    clearRows(structList);
     const QList<StructureHit>& entries = canvas->map.structures;
     if (entries.isEmpty()) {
         structList->insertWidget(0, tinyLabel(QStringLiteral(
@@ -772,7 +814,7 @@ void ToolsPage::showStructLoading()
     if (structLoadingShown || !watcher || !watcher->isRunning())
         return;
     structLoadingShown = true;
-    clearStructureRows();
+    clearRows(structList);
     auto* busy = new BusyRow(18, nullptr);
     busy->setObjectName(QStringLiteral("tiny"));
     busy->setText(QStringLiteral("正在扫描这一片的结构…"));
@@ -781,4 +823,129 @@ void ToolsPage::showStructLoading()
     busy->setTextStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(kSecondary));
     busy->setBusy(true);
     structList->insertWidget(0, busy);
+}
+
+// ---- marks ----
+
+QList<MapMark> ToolsPage::marksForView() const
+{
+    return SeedMap::marksOf(Config::instance().mapMarks, seed, dim);
+}
+
+int ToolsPage::markIndex(quint64 markSeed, int markDim, int n) const
+{
+    return SeedMap::markPosition(Config::instance().mapMarks, markSeed, markDim, n);
+}
+
+bool ToolsPage::saveMarks()
+{
+    const bool saved = Config::instance().save();
+    refreshMarks();
+    // The marks stay in memory either way, so the next change can still write them.
+    if (!saved)
+        showToast(this, QStringLiteral("标记没有保存：无法写入 config.json"), ToastError, 2800);
+    return saved;
+}
+
+void ToolsPage::addMarkAt(int wx, int wz)
+{
+    const QString initial = QStringLiteral("标记 %1").arg(marksForView().size() + 1);
+    bool accepted = false;
+    const QString answer = m_askName(this, QStringLiteral("添加标记"),
+                                     QStringLiteral("给这个标记起个名字（位置 %1, %2）：").arg(wx).arg(wz), initial,
+                                     &accepted);
+    if (!accepted)
+        return;
+    QString name = answer.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("标记 %1").arg(marksForView().size() + 1);
+
+    MapMark mark;
+    mark.name = name;
+    mark.x = wx;
+    mark.z = wz;
+    mark.dim = dim;
+    mark.seed = seed;
+    Config::instance().mapMarks.append(mark);
+    if (saveMarks())
+        hintLabel->setText(QStringLiteral("已记下「%1」，位置在 (%2, %3)").arg(name).arg(wx).arg(wz));
+}
+
+void ToolsPage::toggleMark(int index)
+{
+    const int g = markIndex(seed, dim, index);
+    if (g < 0)
+        return;
+    MapMark& mark = Config::instance().mapMarks[g];
+    mark.done = !mark.done;
+    saveMarks();
+}
+
+void ToolsPage::deleteMark(int index)
+{
+    const int g = markIndex(seed, dim, index);
+    if (g < 0)
+        return;
+    Config::instance().mapMarks.removeAt(g);
+    saveMarks();
+}
+
+void ToolsPage::copyMarkTp(int index)
+{
+    const int g = markIndex(seed, dim, index);
+    if (g < 0)
+        return;
+    const MapMark mark = Config::instance().mapMarks.at(g);
+    QVector<float> heights;
+    QVector<int> biomes;
+    // Without the release's data there is no surface to stand on: the dimension's usual height instead.
+    if (!SeedMap::dataReady(mc) || !m_heights(seed, mc, dim, mark.x, mark.z, 1, &heights, &biomes))
+        heights.clear();
+    const QString command =
+        SeedMap::teleportCommand(dim, mark.x, SeedMap::markTeleportY(dim, heights), mark.z);
+    QGuiApplication::clipboard()->setText(command);
+    hintLabel->setText(QStringLiteral("传送指令已复制：%1（粘到游戏里回车就能用）").arg(command));
+}
+
+void ToolsPage::refreshMarks()
+{
+    clearRows(marksList);
+    const QList<MapMark> marks = marksForView();
+    canvas->marks = marks;
+    canvas->update();
+    marksScroll->setVisible(!marks.isEmpty());
+    marksEmptyLabel->setVisible(marks.isEmpty());
+    for (int i = 0; i < marks.size(); ++i)
+        marksList->insertWidget(marksList->count() - 1, buildMarkRow(i, marks.at(i)));
+}
+
+QWidget* ToolsPage::buildMarkRow(int index, const MapMark& mark)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    auto* check = new VokCheck(nullptr);
+    check->setFixedWidth(20);
+    check->setChecked(mark.done); // before the connection: building a row changes nothing
+    check->setToolTip(QStringLiteral("勾上表示已完成 / 已探索"));
+    connect(check, &VokCheck::toggled, this, [this, index] { toggleMark(index); });
+
+    auto* label = new QLabel(QStringLiteral("%1  (%2, %3)").arg(mark.name).arg(mark.x).arg(mark.z));
+    label->setTextFormat(Qt::PlainText); // a name is the player's text, never markup
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(mark.done ? QStringLiteral("#77849B") : QStringLiteral("#16202E")));
+    label->setToolTip(mark.done ? QStringLiteral("已完成") : QStringLiteral("待探索"));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long name is cut, the buttons stay
+
+    auto* teleport = markButton(QStringLiteral("tp"), 28, QStringLiteral("复制传送指令"));
+    connect(teleport, &QPushButton::clicked, this, [this, index] { copyMarkTp(index); });
+    auto* remove = markButton(QStringLiteral("×"), 24, QStringLiteral("删除标记"));
+    connect(remove, &QPushButton::clicked, this, [this, index] { deleteMark(index); });
+
+    layout->addWidget(check);
+    layout->addWidget(label, 1);
+    layout->addWidget(teleport);
+    layout->addWidget(remove);
+    return row;
 }

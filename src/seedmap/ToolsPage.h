@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Config.h"
 #include "seedmap/MapResult.h"
 #include "seedmap/PointSamplers.h"
 #include "seedmap/RenderPlan.h"
@@ -16,6 +17,7 @@
 class MapCanvas;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
@@ -49,8 +51,17 @@ public:
     // Stops the running render and waits for it.
     ~ToolsPage() override;
 
+    // Asks for a new mark's name, as msg::getText does (tests answer it directly).
+    using NameAsker = std::function<QString(QWidget* parent, const QString& title, const QString& prompt,
+                                            const QString& initial, bool* ok)>;
+    // The surface heights behind a mark's teleport command, as SeedMap::sampleHeights gives them.
+    using HeightSource = std::function<bool(quint64 seed, int mc, int dim, int x, int z, int n,
+                                            QVector<float>* heights, QVector<int>* biomes)>;
+
     // Replaces the renderer of later renders (tests hold a render with it).
     void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
+    void setNameAsker(NameAsker asker) { m_askName = std::move(asker); }
+    void setHeightSource(HeightSource source) { m_heights = std::move(source); }
     // Whether a render task is running.
     bool isRendering() const;
 
@@ -60,6 +71,13 @@ public:
     void lookUpCoordinates();
     // Shows one structure in the info card and selects it on the map; with recentre the view jumps there.
     void selectStructure(const StructureHit& hit, bool recentre);
+
+    // Copies of the marks of this seed and dimension, in their stored order.
+    QList<MapMark> marksForView() const;
+    // The position in the settings' marks of the n-th mark of seed and dim, or −1.
+    int markIndex(quint64 seed, int dim, int n) const;
+    // Writes the settings and rebuilds the marks; says so in a toast when nothing could be written.
+    bool saveMarks();
 
     // Controls
     QLineEdit* seedEdit = nullptr;
@@ -83,6 +101,9 @@ public:
     QLabel* hintLabel = nullptr;
     QLabel* infoLabel = nullptr;
     QVBoxLayout* structList = nullptr; // rows of "视野内结构", ending in a stretch that stays
+    QVBoxLayout* marksList = nullptr;  // rows of "我的标记", ending in a stretch that stays
+    QScrollArea* marksScroll = nullptr;
+    QLabel* marksEmptyLabel = nullptr; // shown instead of the rows while there is no mark
 
     QTimer* renderTimer = nullptr;  // 90 ms render debounce
     QTimer* seedTimer = nullptr;    // 260 ms typing debounce
@@ -121,6 +142,12 @@ public slots:
     void populateStructures();
     void showStructLoading();
     void scheduleRegen();
+    // Marks: indexes are positions among the marks of this seed and dimension.
+    void addMarkAt(int wx, int wz);
+    void toggleMark(int index);
+    void deleteMark(int index);
+    void copyMarkTp(int index);
+    void refreshMarks();
 
 protected:
     // The release data is prepared when the player first looks, never at construction.
@@ -136,7 +163,7 @@ private:
     void connectCanvas();
 
     void chooseDimension(int index);
-    // The developer switches read at construction ("DOSK_RELIEF", "DOSK_SHOWALL").
+    // The developer switches read at construction ("DOSK_MARK_TEST", "DOSK_RELIEF", "DOSK_SHOWALL").
     void applyDeveloperSwitches();
     // The name of the biome at (x, z), or an empty string while this version's world data is missing.
     QString biomeNameAt(int x, int z) const;
@@ -151,9 +178,11 @@ private:
     // Shows the canvas or the data panel for the chosen version; true when the map can render.
     bool showDataState();
     void applyResult(const MapResult& result);
-    void clearStructureRows();
+    QWidget* buildMarkRow(int index, const MapMark& mark);
 
     WorldgenData& m_data;
     Renderer m_renderer;
+    NameAsker m_askName;
+    HeightSource m_heights;
     std::atomic<bool> m_stop{false}; // set to stop the running render early
 };

@@ -531,6 +531,24 @@ private slots:
         QVERIFY(f.fake->lastRequest().relief);
     }
 
+    void aLongHintNeverWidensTheMap()
+    {
+        Fixture f;
+        f.page->resize(872, 720);
+        f.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+        SETTLE(f);
+        const int width = f.page->canvas->width();
+        const int calls = f.fake->calls;
+        // Hover texts change with every move; one longer than the map must not resize it (and so render).
+        f.page->hintLabel->setText(QString(400, QChar(0x5730)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(f.page->canvas->width(), width);
+        QCOMPARE(f.page->width(), 872);
+        QVERIFY(!f.page->renderTimer->isActive());
+        QCOMPARE(f.fake->calls.load(), calls);
+    }
+
     void releaseWithoutDataPreparesWhenShown()
     {
         Fixture f(QStringLiteral("26.4"));
