@@ -2,6 +2,7 @@
 
 #include "app/ReplyLimit.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -10,10 +11,37 @@
 #include <QThreadStorage>
 #include <QTimer>
 
+#include <atomic>
+#include <mutex>
+
 namespace {
 
 // A transfer during which no data moves for this long is aborted by the manager itself.
 constexpr int kStallAbortMs = 120000;
+
+// Set when the application leaves its event loop. Requests still running on
+// worker threads then end at once: the application's destructor waits for the
+// global thread pool, and a silent server must not keep a closed launcher alive.
+std::atomic<bool> g_applicationQuitting{false};
+
+void watchApplicationQuit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { g_applicationQuitting = true; });
+    });
+}
+
+// Aborts the reply when the application quits, also when it already has.
+void abortOnApplicationQuit(QNetworkReply* reply)
+{
+    watchApplicationQuit();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, reply, &QNetworkReply::abort);
+    if (g_applicationQuitting)
+        reply->abort();
+}
 
 bool isSuccessStatus(int status)
 {
@@ -29,6 +57,7 @@ HttpResult runAttempt(const QNetworkRequest& request, const QByteArray* postBody
     QNetworkAccessManager* manager = threadNetworkManager();
     QNetworkReply* reply = postBody ? manager->post(request, *postBody) : manager->get(request);
     auto* limit = new ReplyLimit(reply, maxBytes);
+    abortOnApplicationQuit(reply);
 
     QEventLoop loop;
     QTimer timer;
@@ -80,6 +109,8 @@ HttpResult runAttempts(const QUrl& url, const QByteArray* postBody, const QByteA
         bool tooLarge = false;
         result = runAttempt(request, postBody, timeoutMs, maxBytes, &tooLarge);
         if (result.ok || tooLarge) // the same server would only send too much again
+            break;
+        if (g_applicationQuitting)
             break;
     }
     return result;

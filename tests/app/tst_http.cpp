@@ -407,6 +407,32 @@ private slots:
         QCOMPARE(m_server.requestCount("/w"), 6);
     }
 
+    // Kept last: once the application has quit, every later request ends at once.
+    void applicationQuitEndsRequestsOnWorkerThreads()
+    {
+        TestHttpServer::Route silent;
+        silent.body = "held back";
+        silent.stallMs = 60000;
+        m_server.setRoute("/silent", silent);
+        constexpr int kLongTimeoutMs = 60000;
+
+        QFuture<HttpResult> running =
+            QtConcurrent::run([this] { return httpGet(m_server.url("/silent"), kLongTimeoutMs, 2, kLimit); });
+        QTRY_COMPARE(m_server.requestCount("/silent"), 1);
+
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        QTRY_VERIFY_WITH_TIMEOUT(running.isFinished(), 20000);
+        QVERIFY(!running.result().ok);
+        QCOMPARE(running.result().error, QString("Operation canceled"));
+        QCOMPARE(m_server.requestCount("/silent"), 1); // no second attempt after the quit
+
+        m_server.setBody("/later", "never fetched");
+        const HttpResult later =
+            QtConcurrent::run([this] { return httpGet(m_server.url("/later"), kLongTimeoutMs, 2, kLimit); }).result();
+        QVERIFY(!later.ok);
+        QCOMPARE(m_server.requestCount("/later"), 0);
+    }
+
 private:
     TestHttpServer m_server;
 };
