@@ -207,7 +207,9 @@ void DownloadCenter::endGroup(const QObject* key, int failedCount)
         m_smoothedSpeed = 0;
         m_sampler.stop();
         m_batchEndMs = batchElapsed();
-        if (!m_ending) {
+        // A queue owned by a static object may end at exit, after the
+        // application: nobody is left to hear of the batch's end then.
+        if (!m_ending && QCoreApplication::instance()) {
             m_ending = true;
             const int batch = m_currentBatch;
             QTimer::singleShot(m_finishDelayMs, this, [this, batch] {
