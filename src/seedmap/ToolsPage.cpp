@@ -355,14 +355,14 @@ QWidget* ToolsPage::buildMapCard()
     mapStack->addWidget(canvas);
     mapStack->addWidget(preparing);
 
-    hintLabel = new QLabel(QStringLiteral("地图已就绪 — 滚轮缩放、拖动平移，点一下查坐标，右键加标记。"));
+    hintLabel = new ElidedLabel(QStringLiteral("地图已就绪 — 滚轮缩放、拖动平移，点一下查坐标，右键加标记。"));
     hintLabel->setObjectName(QStringLiteral("tiny"));
     hintLabel->setTextFormat(Qt::PlainText); // it repeats mark names
     hintLabel->setAlignment(Qt::AlignCenter);
     hintLabel->setFixedHeight(22);
     hintLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // Its text changes with every pointer move: a long one must never widen the map and so start a render.
-    hintLabel->setMinimumWidth(1);
+    // Its text changes with every pointer move: a long one is elided (whole in the tool tip) and never
+    // widens the map, which would start a render.
     column->addWidget(mapStack, 1);
     column->addWidget(hintLabel);
     return card;
@@ -469,13 +469,13 @@ void ToolsPage::connectCanvas()
         cursorZ = wz;
         hoverX = wx;
         hoverZ = wz;
-        hintLabel->setText(
+        hintLabel->setFullText(
             QStringLiteral("坐标 %1, %2　·　每像素 %3 格（滚轮缩放、拖动平移，右键加标记）").arg(wx).arg(wz).arg(scale));
         hoverTimer->start();
     });
     connect(canvas, &MapCanvas::tileProgress, this, [this](int done, int total) {
         if (total > 0 && (done == total || done < 2 || done % 3 == 0))
-            hintLabel->setText(QStringLiteral("正在逐块生成地图，区块 %1 / %2").arg(done).arg(total));
+            hintLabel->setFullText(QStringLiteral("正在逐块生成地图，区块 %1 / %2").arg(done).arg(total));
     });
     connect(canvas, &MapCanvas::structureClicked, this, [this](StructureHit hit) { selectStructure(hit, false); });
     connect(canvas, &MapCanvas::posClicked, this, &ToolsPage::showClickedPosition);
@@ -509,7 +509,7 @@ void ToolsPage::showHoverBiome()
 {
     if (!sampler || !sampler->ready)
         return;
-    hintLabel->setText(QStringLiteral("坐标 %1, %2　·　%3　·　每像素 %4 格")
+    hintLabel->setFullText(QStringLiteral("坐标 %1, %2　·　%3　·　每像素 %4 格")
                            .arg(hoverX)
                            .arg(hoverZ)
                            .arg(SeedMap::biomeName(SeedMap::sampleBiome(*sampler, hoverX, hoverZ)))
@@ -534,7 +534,7 @@ void ToolsPage::lookUpCoordinates()
     const int x = xEdit->text().trimmed().toInt(&xOk);
     const int z = zEdit->text().trimmed().toInt(&zOk);
     if (!xOk || !zOk) {
-        hintLabel->setText(QStringLiteral("请输入有效的 X / Z 坐标"));
+        hintLabel->setFullText(QStringLiteral("请输入有效的 X / Z 坐标"));
         return;
     }
     ++viewSerial;
@@ -547,10 +547,10 @@ void ToolsPage::lookUpCoordinates()
     const QString counterpart = SeedMap::portalCounterpart(dim, x, z);
     if (biome.isEmpty()) {
         infoLabel->setText(place + counterpart);
-        hintLabel->setText(QStringLiteral("已定位到 (%1, %2) · 传送 /tp @s %1 ~ %2").arg(x).arg(z));
+        hintLabel->setFullText(QStringLiteral("已定位到 (%1, %2) · 传送 /tp @s %1 ~ %2").arg(x).arg(z));
     } else {
         infoLabel->setText(place + QStringLiteral("\n群系：%1%2").arg(biome, counterpart));
-        hintLabel->setText(QStringLiteral("已定位到 (%1, %2) · 群系 %3 · 传送 /tp @s %1 ~ %2").arg(x).arg(z).arg(biome));
+        hintLabel->setFullText(QStringLiteral("已定位到 (%1, %2) · 群系 %3 · 传送 /tp @s %1 ~ %2").arg(x).arg(z).arg(biome));
     }
     cursorX = x;
     cursorZ = z;
@@ -617,7 +617,7 @@ void ToolsPage::jumpTo(int x, int z)
     centreX = x;
     centreZ = z;
     renderTimer->start();
-    hintLabel->setText(QStringLiteral("地图中心已经挪到 (%1, %2)").arg(x).arg(z));
+    hintLabel->setFullText(QStringLiteral("地图中心已经挪到 (%1, %2)").arg(x).arg(z));
 }
 
 void ToolsPage::selectStructure(const StructureHit& hit, bool recentre)
@@ -655,11 +655,11 @@ void ToolsPage::regenerate()
     // Without the release's data nothing can be drawn: the panel says what is being prepared.
     sampler.reset();
     if (showDataState()) {
-        hintLabel->setText(QStringLiteral("正在生成地图…"));
+        hintLabel->setFullText(QStringLiteral("正在生成地图…"));
         sampler = std::make_unique<SeedMap::BiomeSampler>();
         SeedMap::initSampler(*sampler, seed, mc, dim);
     } else {
-        hintLabel->clear();
+        hintLabel->setFullText(QString());
         if (isVisible())
             m_data.ensure(mc);
     }
@@ -767,7 +767,7 @@ void ToolsPage::applyResult(const MapResult& r)
     canvas->update();
     freshView = false;
 
-    hintLabel->setText(QStringLiteral("种子 %1（%2），每像素 %3 格，视野内 %4 个结构%5")
+    hintLabel->setFullText(QStringLiteral("种子 %1（%2），每像素 %3 格，视野内 %4 个结构%5")
                            .arg(SeedMap::seedText(r.seed))
                            .arg(SeedMap::dimensionName(r.dim))
                            .arg(r.scale)
@@ -868,7 +868,7 @@ void ToolsPage::addMarkAt(int wx, int wz)
     mark.seed = seed;
     Config::instance().mapMarks.append(mark);
     if (saveMarks())
-        hintLabel->setText(QStringLiteral("已记下「%1」，位置在 (%2, %3)").arg(name).arg(wx).arg(wz));
+        hintLabel->setFullText(QStringLiteral("已记下「%1」，位置在 (%2, %3)").arg(name).arg(wx).arg(wz));
 }
 
 void ToolsPage::toggleMark(int index)
@@ -904,7 +904,7 @@ void ToolsPage::copyMarkTp(int index)
     const QString command =
         SeedMap::teleportCommand(dim, mark.x, SeedMap::markTeleportY(dim, heights), mark.z);
     QGuiApplication::clipboard()->setText(command);
-    hintLabel->setText(QStringLiteral("传送指令已复制：%1（粘到游戏里回车就能用）").arg(command));
+    hintLabel->setFullText(QStringLiteral("传送指令已复制：%1（粘到游戏里回车就能用）").arg(command));
 }
 
 void ToolsPage::refreshMarks()

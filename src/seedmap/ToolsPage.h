@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Config.h"
+#include "kit/ElidedLabel.h"
 #include "seedmap/MapResult.h"
 #include "seedmap/PointSamplers.h"
 #include "seedmap/RenderPlan.h"
@@ -98,7 +99,7 @@ public:
     QStackedWidget* mapStack = nullptr;
     MapCanvas* canvas = nullptr;
     WorldgenDataPanel* dataPanel = nullptr;
-    QLabel* hintLabel = nullptr;
+    ElidedLabel* hintLabel = nullptr;
     QLabel* infoLabel = nullptr;
     QVBoxLayout* structList = nullptr; // rows of "视野内结构", ending in a stretch that stays
     QVBoxLayout* marksList = nullptr;  // rows of "我的标记", ending in a stretch that stays
