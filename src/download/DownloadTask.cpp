@@ -1,6 +1,5 @@
 #include "download/DownloadTask.h"
 
-#include "download/Digest.h"
 #include "download/FileIo.h"
 #include "download/Ticker.h"
 #include "download/WorkerPool.h"
@@ -23,8 +22,6 @@ constexpr std::int64_t kWindowResetMs = 20000;
 constexpr int kMaxSplits = 8;
 constexpr int kMaxSlowRestarts = 5;
 constexpr std::int64_t kMinFloor = 16384;
-// Files from this size on are hashed while they download rather than after.
-constexpr std::int64_t kFollowDigestFrom = 8 * 1048576;
 
 std::atomic<int>& connectionPool()
 {
@@ -233,10 +230,11 @@ bool DownloadTask::run()
     const int wanted = std::max(1, std::min(options.connections, int(ranges.size())));
     const int units = takeConnectionUnits(wanted);
     workerCount = std::max(1, units);
-    // Decided before any worker runs: completed ranges move the follower's frontier.
-    WorkerGroup follower;
-    m_following = options.verifyHash && m_ranged && totalSize >= kFollowDigestFrom &&
-                  follower.run([this] { followDigest(); }); // else hashed after the download
+    if (options.verifyHash) {
+        m_digest = std::make_unique<OrderedDigest>(
+            options.hashAlgorithm,
+            [this](std::int64_t offset, char* data, std::int64_t length) { return readBack(offset, data, length); });
+    }
 
     // The calling thread would only wait in the join, so it runs one worker
     // itself: a one-connection download hands nothing to the pool, and its
@@ -256,14 +254,6 @@ bool DownloadTask::run()
         workers.join();
     }
     returnConnectionUnits(units);
-    if (m_following) {
-        {
-            std::lock_guard<std::mutex> lock(m_followLock);
-            m_followStop = true;
-        }
-        m_followSignal.notify_all();
-        follower.join();
-    }
 
     if (m_streaming)
         totalSize = completedBytes;
@@ -295,8 +285,7 @@ bool DownloadTask::run()
         return fail("size mismatch");
     }
     if (options.verifyHash) {
-        const std::string digest =
-            m_followedDigest.empty() ? fileDigest(output, options.hashAlgorithm) : m_followedDigest;
+        const std::string digest = m_digest->finish(totalSize);
         if (digest.empty()) {
             removeOutput();
             return fail("cannot hash output for verification");
@@ -309,6 +298,27 @@ bool DownloadTask::run()
     state = Done;
     report();
     fileio::remove(output + ".vok-dl.state");
+    return true;
+}
+
+std::int64_t DownloadTask::bytesReadBack() const
+{
+    return m_digest ? m_digest->readBackBytes() : 0;
+}
+
+bool DownloadTask::readBack(std::int64_t offset, char* data, std::int64_t length)
+{
+    std::lock_guard<std::mutex> lock(m_file.lock);
+    while (length > 0) {
+        const std::int64_t n = fileio::readAt(m_file.fd, offset, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        offset += n;
+        data += n;
+        length -= n;
+    }
     return true;
 }
 
@@ -346,17 +356,6 @@ void DownloadTask::failDownload(const std::string& text)
 
 void DownloadTask::completeRange(const Range& range)
 {
-    if (m_following) {
-        {
-            std::lock_guard<std::mutex> lock(m_followLock);
-            m_finishedAhead[range.start] = range.length;
-            for (auto it = m_finishedAhead.begin(); it != m_finishedAhead.end() && it->first == m_frontier;) {
-                m_frontier += it->second;
-                it = m_finishedAhead.erase(it);
-            }
-        }
-        m_followSignal.notify_all();
-    }
     completedBytes += range.length;
     if (m_ranged)
         inFlightBytes -= range.length;
@@ -425,7 +424,7 @@ void DownloadTask::segmentWorker()
     std::int64_t windowStart = steadyMs();
     std::int64_t windowBytes = 0;
     int slowRestarts = 0;
-    std::unique_ptr<Digest> streamDigest;
+    ctx.digest = m_digest.get();
 
     for (;;) {
         if (cancelRequested())
@@ -469,11 +468,9 @@ void DownloadTask::segmentWorker()
             ctx.expectLast = offset + remaining - 1;
             ctx.bodyLimit = remaining;
         } else {
-            // The body arrives in order from offset 0: hash it on the way instead of reading it back.
-            if (options.verifyHash) {
-                streamDigest = std::make_unique<Digest>(options.hashAlgorithm);
-                ctx.digest = streamDigest.get();
-            }
+            // The one stream starts over from offset 0, and so does its digest.
+            if (m_digest)
+                m_digest->restart();
             streamBytes = 0;
             ctx.counter = &streamBytes;
             ctx.slowCheck = false;
@@ -553,8 +550,6 @@ void DownloadTask::segmentWorker()
         if (complete) {
             if (m_streaming)
                 range.length = range.done;
-            if (streamDigest)
-                m_followedDigest = streamDigest->hex(); // the one worker of a single-stream download
             completeRange(range);
             continue;
         }
@@ -604,36 +599,6 @@ void DownloadTask::segmentWorker()
         queueSignal.notify_all();
         backoff(range.attempts);
     }
-}
-
-void DownloadTask::followDigest()
-{
-    std::FILE* file = fileio::openForReading(output);
-    if (!file)
-        return;
-    // Unbuffered: a read-ahead would fetch bytes that are not written yet.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    Digest digest(options.hashAlgorithm);
-    std::int64_t hashed = 0;
-    bool ok = true;
-    std::unique_lock<std::mutex> lock(m_followLock);
-    while (ok) {
-        const std::int64_t frontier = m_frontier;
-        if (hashed < frontier) {
-            lock.unlock();
-            ok = digest.updateFrom(file, frontier - hashed);
-            hashed = frontier;
-            lock.lock();
-            continue;
-        }
-        if (m_followStop)
-            break;
-        m_followSignal.wait(lock);
-    }
-    lock.unlock();
-    std::fclose(file);
-    if (ok && hashed == totalSize)
-        m_followedDigest = digest.hex();
 }
 
 void DownloadTask::progressTick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/OrderedDigest.h"
 #include "download/SpeedSampler.h"
 #include "download/Transfer.h"
 
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -59,6 +60,9 @@ public:
     // Performs the whole download on the calling thread; true when the output
     // is complete and verified, otherwise the reason is in `error`.
     bool run();
+    // Bytes of the output read back from disk for the digest: only what
+    // arrived far ahead of the hashed front.
+    std::int64_t bytesReadBack() const;
 
     const std::string url;
     const std::string output;
@@ -106,8 +110,7 @@ private:
     void dropRange();
     void backoff(int attempts);
 
-    // Hashes the finished front of the file while the rest is still arriving.
-    void followDigest();
+    bool readBack(std::int64_t offset, char* data, std::int64_t length);
 
     OutputFile m_file;
     bool m_ranged = false;
@@ -115,13 +118,7 @@ private:
     std::atomic<bool> m_failed{false};
     std::int64_t m_floor = 0;
     std::mutex m_reportLock;
-    bool m_following = false;
-    std::mutex m_followLock;
-    std::condition_variable m_followSignal;
-    std::map<std::int64_t, std::int64_t> m_finishedAhead; // finished ranges past the frontier: start -> length
-    std::int64_t m_frontier = 0;                          // every byte before it belongs to a finished range
-    bool m_followStop = false;
-    std::string m_followedDigest;
+    std::unique_ptr<OrderedDigest> m_digest; // fed by the transfers as they write
 };
 
 // Back-off before the next attempt of a range that failed `attempts` times.

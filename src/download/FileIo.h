@@ -19,6 +19,8 @@ bool resize(int fd, std::int64_t length);
 bool fits(const std::string& path, std::int64_t length);
 // Writes up to `length` bytes at `offset`; the count written, or -1 with errno set.
 std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t length);
+// Reads up to `length` bytes at `offset`; the count read (0 at the end), or -1 with errno set.
+std::int64_t readAt(int fd, std::int64_t offset, char* data, std::int64_t length);
 // Opens (creating when missing) and takes an exclusive lock on the file that
 // other processes honour (flock on Linux, LockFileEx on Windows), so that
 // two launchers on one game directory never write the same temporary file.

@@ -43,6 +43,11 @@ std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t
     return ::pwrite(fd, data, static_cast<size_t>(length), static_cast<off_t>(offset));
 }
 
+std::int64_t readAt(int fd, std::int64_t offset, char* data, std::int64_t length)
+{
+    return ::pread(fd, data, static_cast<size_t>(length), static_cast<off_t>(offset));
+}
+
 int openLocked(const std::string& path, bool* heldElsewhere)
 {
     *heldElsewhere = false;

@@ -70,6 +70,15 @@ std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t
     return _write(fd, data, chunk);
 }
 
+// As writeAt, under the caller's lock.
+std::int64_t readAt(int fd, std::int64_t offset, char* data, std::int64_t length)
+{
+    if (_lseeki64(fd, offset, SEEK_SET) < 0)
+        return -1;
+    const unsigned int chunk = length > 0x40000000 ? 0x40000000u : unsigned(length);
+    return _read(fd, data, chunk);
+}
+
 namespace {
 
 bool sameFile(HANDLE a, const std::wstring& path)

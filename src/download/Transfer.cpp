@@ -1,6 +1,6 @@
 #include "download/Transfer.h"
 
-#include "download/Digest.h"
+#include "download/OrderedDigest.h"
 #include "download/FileIo.h"
 #include "download/SpeedSampler.h"
 
@@ -83,20 +83,25 @@ void parseRangeBounds(const std::string& lower, TransferContext& ctx)
 
 void writeOut(TransferContext& ctx, std::int64_t offset, const char* data, std::int64_t length)
 {
-    std::lock_guard<std::mutex> lock(ctx.file->lock);
-    std::int64_t done = 0;
-    while (done < length) {
-        const std::int64_t n = fileio::writeAt(ctx.file->fd, offset + done, data + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ctx.writeOk = false;
-            // A write that takes nothing has run out of room as well.
-            ctx.writeError = isSpaceError(n < 0 ? errno : ENOSPC) ? kDiskFull : kWriteFailed;
-            return;
+    {
+        std::lock_guard<std::mutex> lock(ctx.file->lock);
+        std::int64_t done = 0;
+        while (done < length) {
+            const std::int64_t n = fileio::writeAt(ctx.file->fd, offset + done, data + done, length - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ctx.writeOk = false;
+                // A write that takes nothing has run out of room as well.
+                ctx.writeError = isSpaceError(n < 0 ? errno : ENOSPC) ? kDiskFull : kWriteFailed;
+                return;
+            }
+            done += n;
         }
-        done += n;
     }
+    // Hashed while the bytes are at hand, so the file need not be read back.
+    if (ctx.digest)
+        ctx.digest->add(offset, data, length);
 }
 
 void flush(TransferContext& ctx)
@@ -285,8 +290,6 @@ size_t onWrite(char* data, size_t size, size_t count, void* context)
     }
 
     ctx.written += std::int64_t(n);
-    if (ctx.digest)
-        ctx.digest->update(data, n);
     if (ctx.counter)
         ctx.counter->fetch_add(std::int64_t(n));
     if (ctx.sampler)

@@ -14,7 +14,7 @@
 namespace vokhttp {
 
 class SpeedSampler;
-class Digest;
+class OrderedDigest;
 
 // An allocator that leaves new elements uninitialised: the write buffer is
 // always filled before it is read, and zeroing 256 KiB per file adds up.
@@ -92,7 +92,7 @@ struct TransferContext
     const std::atomic<bool>* abortFlag = nullptr;
     const std::atomic<bool>* cancelFlag = nullptr;
     std::atomic<std::int64_t>* counter = nullptr;
-    Digest* digest = nullptr;    // told of every accepted body byte, in order; may be null
+    OrderedDigest* digest = nullptr; // told of every body byte written to the file; may be null
     std::int64_t startMs = 0;    // steady clock; the slow check runs only when >= 1
     bool slowCheck = false;
     bool slowHit = false;

@@ -284,6 +284,8 @@ private slots:
         QVERIFY2(task.run(), task.error.c_str());
         QCOMPARE(readFile(m_out), payload);
         QCOMPARE(task.retries.load(), 1);
+        // Hashed as written, the resumed range too: at most the range ahead of the front is read back.
+        QVERIFY(task.bytesReadBack() <= 524288);
         // The broken range resumed where it stopped instead of starting over.
         const QList<QByteArray> asked = rangesAsked(server, "/f");
         QCOMPARE(asked.size(), 3);
@@ -302,6 +304,29 @@ private slots:
         QVERIFY2(task.run(), task.error.c_str());
         QCOMPARE(readFile(m_out), payload);
         QCOMPARE(task.retries.load(), 1);
+        QCOMPARE(qint64(task.bytesReadBack()), qint64(0));
+    }
+
+    // The front of the file arrives last: it is hashed as it arrives, and only
+    // the ranges that came ahead of it are read back.
+    void onlyRangesAheadOfTheFrontAreReadBack()
+    {
+        TestHttpServer server;
+        const QByteArray payload = testPayload(1048576, 12);
+        server.setHandler("/f", [payload](const TestHttpServer::Request& request) {
+            TestHttpServer::Route r;
+            r.body = payload;
+            if (request.headers.value("range").startsWith("bytes=0-"))
+                r.stallMs = 1000;
+            return r;
+        });
+        Options o = sizedOptions(4, payload.size());
+        o.fixedSegment = 262144;
+        expectDigest(o, payload, QCryptographicHash::Sha1, "sha1");
+        DownloadTask task(server.url("/f").toStdString(), m_out.toStdString(), o, nullptr);
+        QVERIFY2(task.run(), task.error.c_str());
+        QCOMPARE(readFile(m_out), payload);
+        QVERIFY(task.bytesReadBack() <= payload.size() - 262144);
     }
 
     void wrongContentRangeIsNotKept()
