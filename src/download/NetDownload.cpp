@@ -331,7 +331,6 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
             *error = QString();
         return true;
     }
-    ensureDir(QFileInfo(dest).absolutePath());
     static std::once_flag curlOnce;
     std::call_once(curlOnce, [] { curl_global_init(CURL_GLOBAL_ALL); });
 
@@ -339,7 +338,14 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
     if (!claim.owned())
         return fail(error, kCancelled);
     PartFile part(dest + QStringLiteral(".odl-part"));
-    if (!part.acquire(cancel))
+    // The folder is made when the file cannot be created without it: most
+    // files of a batch share folders that exist already.
+    bool acquired = part.acquire(cancel);
+    if (!acquired && !isCancelled(cancel)) {
+        ensureDir(QFileInfo(dest).absolutePath());
+        acquired = part.acquire(cancel);
+    }
+    if (!acquired)
         return fail(error, isCancelled(cancel) ? kCancelled : QStringLiteral("无法创建临时文件：") + dest);
     // Whoever held the destination before may have finished it.
     if ((claim.waited() || part.waited()) && fileMatches(dest, sha1, size)) {

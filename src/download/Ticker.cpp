@@ -30,8 +30,16 @@ int Ticker::add(int intervalMs, std::function<void()> callback)
     std::lock_guard<std::mutex> lock(m_lock);
     const int id = m_nextId++;
     const int interval = std::max(intervalMs, 1);
-    m_entries.push_back(Entry{id, interval, steadyMs() + interval, std::move(callback)});
-    m_wake.notify_all();
+    const std::int64_t due = steadyMs() + interval;
+    // The thread sleeps until the earliest entry is due, so only a new earliest
+    // one needs to wake it. Downloads add and remove entries thousands of times
+    // per install, mostly due after the others: a wake-up each time kept the
+    // thread and the lock busy.
+    const bool earliest = std::none_of(m_entries.begin(), m_entries.end(),
+                                       [due](const Entry& e) { return e.dueMs <= due; });
+    m_entries.push_back(Entry{id, interval, due, std::move(callback)});
+    if (earliest)
+        m_wake.notify_one();
     return id;
 }
 
