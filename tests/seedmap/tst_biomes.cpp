@@ -7,6 +7,7 @@
 #include "seedmap/worldgen/ReleaseData.h"
 #include "seedmap/worldgen/WorldGen.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -41,6 +42,8 @@ private slots:
     void scalesAgree_data();
     void scalesAgree();
     void sameGridOnEightThreads();
+    void gridsStayTheSame_data();
+    void gridsStayTheSame();
     void gridBounds();
     void noDataNoBiomes();
 };
@@ -444,6 +447,49 @@ void TestBiomes::scalesAgree()
             }
         }
     }
+}
+
+void TestBiomes::gridsStayTheSame_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<int>("mc");
+    QTest::addColumn<int>("dim");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("x0");
+    QTest::addColumn<QByteArray>("sha1");
+    // Digests of grids this layer made, so that a faster path cannot move a single cell:
+    // both data layouts, the map's sample height and one in the ground, every scale the map uses.
+    QTest::newRow("1.18.2 at 1:16") << "1.18.2" << 22 << 0 << 16 << 319 / 16 << -70 << QByteArray("97c594b017fe81b7f0278c4ed7678cab15d37ec6");
+    QTest::newRow("1.21.4 at 319") << "1.21.4" << 28 << 0 << 4 << 319 / 4 << -70 << QByteArray("95d4c6abd93426b717db9fff59fefb0be7beee61");
+    QTest::newRow("1.21.4 far east") << "1.21.4" << 28 << 0 << 4 << 319 / 4 << 7000000 << QByteArray("aded1096ea6b30021cc242f6a4a2438e457f81ed");
+    QTest::newRow("1.21.4 at -40, 1:16") << "1.21.4" << 28 << 0 << 16 << -40 / 16 << -70 << QByteArray("be4535b31f5cca86aebb3b62fbc6e286101ec431");
+    QTest::newRow("1.21.4 at 1:16") << "1.21.4" << 28 << 0 << 16 << 319 / 16 << -70 << QByteArray("921fe2e285af3a2cfde347b96054b8bb5fcb752d");
+    QTest::newRow("1.21.4 nether") << "1.21.4" << 28 << -1 << 4 << 80 / 4 << -70 << QByteArray("df1de05b7e628e0a3d60730e83ff92141ab20ca4");
+    QTest::newRow("1.12.2") << "" << 15 << 0 << 4 << 319 / 4 << -70 << QByteArray("e65273faa4e24eb509a93c5165b061f9850282fe");
+    QTest::newRow("1.17.1") << "" << 21 << 0 << 4 << 319 / 4 << -70 << QByteArray("72c4386968a886933c4fb65e238f7742b0de4457");
+}
+
+void TestBiomes::gridsStayTheSame()
+{
+    QFETCH(QString, release);
+    QFETCH(int, mc);
+    QFETCH(int, dim);
+    QFETCH(int, scale);
+    QFETCH(int, y);
+    QFETCH(int, x0);
+    QFETCH(QByteArray, sha1);
+    ReleaseDataPtr data;
+    if (!release.isEmpty()) {
+        KEPT_RELEASE_OR_SKIP(kept, release);
+        data = kept;
+    }
+    const Generator g = seededGenerator(mc, dim, 114514, data);
+    const std::vector<int> cells = biomeGrid(g, scale, x0, 40, 200, 150, y);
+    QCOMPARE(cells.size(), size_t(200 * 150));
+    QCOMPARE(idsOf(cells).size() > 1, true);
+    const QByteArray bytes(reinterpret_cast<const char*>(cells.data()), int(cells.size() * sizeof(int)));
+    QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(), sha1);
 }
 
 void TestBiomes::sameGridOnEightThreads()

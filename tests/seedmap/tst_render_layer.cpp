@@ -28,6 +28,8 @@ private slots:
     void pixelsShowTheLayersBiomes_data();
     void pixelsShowTheLayersBiomes();
     void reliefOnlyWhereThereAreHeights();
+    void viewsStayTheSame_data();
+    void viewsStayTheSame();
     void pointHeights();
     void strongholdsNearestFirst();
     void searchFindsEveryViableAttempt_data();
@@ -160,6 +162,43 @@ void TestRenderLayer::reliefOnlyWhereThereAreHeights()
         QSKIP(qPrintable(m_skip));
     QVERIFY(view(28, 0, true) != view(28, 0, false));
     QCOMPARE(view(28, -1, true), view(28, -1, false));
+}
+
+void TestRenderLayer::viewsStayTheSame_data()
+{
+    QTest::addColumn<int>("mc");
+    QTest::addColumn<int>("dim");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("relief");
+    QTest::addColumn<QByteArray>("sha1");
+    // Digests of views this renderer drew (pixels, then the markers), so that a faster path cannot move a
+    // pixel or a marker: the page's tile size and the biome scales 4 and 16, with and without relief.
+    QTest::newRow("1.21.4 scale 4 relief") << 28 << 0 << 4 << true << QByteArray("ed1dae4ad6d213a95a275e02aa8a37ae90f1baa3");
+    QTest::newRow("1.21.4 scale 1") << 28 << 0 << 1 << false << QByteArray("5615531abcf2f8a834c379bfbe3dd574bc8a83e8");
+    QTest::newRow("1.21.4 scale 8") << 28 << 0 << 8 << false << QByteArray("2406663de5dbc4fd67e548f693a75e9575b806ee");
+    QTest::newRow("1.21.4 nether") << 28 << -1 << 4 << false << QByteArray("4b7e427902987e1433e58042fa20d48b7bfd4fa0");
+    QTest::newRow("1.21.4 end") << 28 << 1 << 16 << false << QByteArray("4ab6e059692a25bbc650017769593fc2e5886050");
+    QTest::newRow("1.16.5 scale 4 relief") << 20 << 0 << 4 << true << QByteArray("cef156d09b47357fa2d4ef26ca4e8612658d7934");
+}
+
+void TestRenderLayer::viewsStayTheSame()
+{
+    QFETCH(int, mc);
+    QFETCH(int, dim);
+    QFETCH(int, scale);
+    QFETCH(bool, relief);
+    QFETCH(QByteArray, sha1);
+    if (mc >= FirstDataRules && !m_haveData)
+        QSKIP(qPrintable(m_skip));
+    const MapResult r =
+        SeedMap::renderMap(Seed, mc, dim, 150, -90, 400, 330, scale, 0, 0, relief, 320, 300, {}, nullptr);
+    QCOMPARE(r.image.format(), QImage::Format_RGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < r.image.height(); ++y)
+        hash.addData(reinterpret_cast<const char*>(r.image.constScanLine(y)), r.image.width() * 4);
+    for (const StructureHit& hit : r.structures)
+        hash.addData(QByteArray::number(hit.type) + ',' + QByteArray::number(hit.x) + ',' + QByteArray::number(hit.z));
+    QCOMPARE(hash.result().toHex(), sha1);
 }
 
 void TestRenderLayer::pointHeights()
