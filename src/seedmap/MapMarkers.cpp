@@ -53,7 +53,7 @@ bool addRegionStructures(const Generator& g, quint64 seed, int mc, int dim, cons
 
 void addStrongholds(const Generator& g, quint64 seed, int mc, const MarkerArea& a, QList<StructureHit>* list)
 {
-    walkStrongholds(g, mc, seed, [&](Pos pos) {
+    walkStrongholds(g, mc, seed, a.xmin, a.xmax, a.zmin, a.zmax, [&](Pos pos) {
         if (!inArea(a, pos.x, pos.z, 0))
             return true;
         addUnique(*list, Stronghold, pos.x, pos.z);

@@ -87,7 +87,8 @@ private:
     {
         if (m_dim != Overworld)
             return;
-        walkStrongholds(m_g, m_mc, m_seed, [this](Pos pos) {
+        walkStrongholds(m_g, m_mc, m_seed, qint64(m_centreX) - m_radius, qint64(m_centreX) + m_radius,
+                        qint64(m_centreZ) - m_radius, qint64(m_centreZ) + m_radius, [this](Pos pos) {
             test(Stronghold, pos.x, pos.z);
             return true;
         });

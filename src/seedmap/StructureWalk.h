@@ -26,12 +26,22 @@ inline bool isKitType(int type)
 
 // Calls take(pos) for each stronghold the iterator reports, until a step
 // reports none left, take returns false or the walk has had its steps.
-template <typename Take> void walkStrongholds(const worldgen::Generator& g, int mc, quint64 seed, Take take)
+// Strongholds that cannot end up within xmin … xmax, zmin … zmax are passed
+// over unsnapped: the costly biome snap is only made where it may matter.
+template <typename Take>
+void walkStrongholds(const worldgen::Generator& g, int mc, quint64 seed, qint64 xmin, qint64 xmax, qint64 zmin,
+                     qint64 zmax, Take take)
 {
+    constexpr qint64 shift = worldgen::StrongholdSnapShift;
     worldgen::StrongholdIter it;
     worldgen::initFirstStronghold(&it, mc, seed);
     for (int step = 0; step < MaxStrongholdSteps; ++step) {
-        if (worldgen::nextStronghold(&it, &g) <= 0 || !take(it.pos))
+        if (worldgen::nextStronghold(&it, nullptr) <= 0)
+            return;
+        if (it.pos.x < xmin - shift || it.pos.x > xmax + shift || it.pos.z < zmin - shift || it.pos.z > zmax + shift)
+            continue;
+        worldgen::snapStronghold(&it, g);
+        if (!take(it.pos))
             return;
     }
 }

@@ -179,4 +179,7 @@ int nextStronghold(StrongholdIter* it, const Generator* g)
     return it->total - it->index + 1;
 }
 
+// The fake's strongholds stay where they are listed.
+void snapStronghold(StrongholdIter*, const Generator&) {}
+
 } // namespace worldgen

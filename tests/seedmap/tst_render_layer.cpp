@@ -32,6 +32,8 @@ private slots:
     void viewsStayTheSame();
     void pointHeights();
     void strongholdsNearestFirst();
+    void strongholdMarkersAreTheSnappedOnes_data();
+    void strongholdMarkersAreTheSnappedOnes();
     void searchFindsEveryViableAttempt_data();
     void searchFindsEveryViableAttempt();
     void searchOfEveryKind_data();
@@ -248,6 +250,48 @@ void TestRenderLayer::strongholdsNearestFirst()
     QCOMPARE(hits.size(), 9);
     for (int i = 0; i < hits.size(); ++i)
         QCOMPARE(hits.at(i), expected.at(i).second);
+}
+
+void TestRenderLayer::strongholdMarkersAreTheSnappedOnes_data()
+{
+    QTest::addColumn<int>("mc");
+    QTest::newRow("1.21.4") << 28;
+    QTest::newRow("1.16.5") << 20;
+}
+
+void TestRenderLayer::strongholdMarkersAreTheSnappedOnes()
+{
+    QFETCH(int, mc);
+    if (mc >= FirstDataRules && !m_haveData)
+        QSKIP(qPrintable(m_skip));
+    // Every stronghold, each snapped to its biome.
+    Generator g;
+    setupGenerator(&g, mc, 0);
+    applySeed(&g, Overworld, Seed);
+    StrongholdIter it;
+    initFirstStronghold(&it, mc, Seed);
+    QVector<Pos> all;
+    while (nextStronghold(&it, &g) > 0)
+        all.append(it.pos);
+    QCOMPARE(all.size(), 128);
+    // Views of 800 × 800 blocks with the first stronghold near their east edge and near their centre.
+    for (const int offset : {390, 0}) {
+        const int centreX = all.first().x - offset;
+        const int centreZ = all.first().z;
+        const MapResult r = SeedMap::renderMap(Seed, mc, 0, centreX, centreZ, 200, 200, 4, 0, 0);
+        QList<StructureHit> expected;
+        for (const Pos& p : all) {
+            if (p.x >= r.centreX - 400 && p.x <= r.centreX + 400 && p.z >= r.centreZ - 400 && p.z <= r.centreZ + 400)
+                expected.append({Stronghold, p.x, p.z});
+        }
+        QVERIFY(!expected.isEmpty());
+        QList<StructureHit> markers;
+        for (const StructureHit& hit : r.structures) {
+            if (hit.type == Stronghold)
+                markers.append(hit);
+        }
+        QCOMPARE(markers, expected);
+    }
 }
 
 void TestRenderLayer::searchFindsEveryViableAttempt_data()

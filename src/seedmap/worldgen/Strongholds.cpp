@@ -23,6 +23,8 @@ constexpr int SnapReachCells = SnapReach / 4;
 constexpr int SnapSide = 2 * SnapReachCells + 1;
 // Random cells of the square tried before the whole square is searched.
 constexpr int SnapProbes = 16;
+// A cell's corner lies within SnapReach + 8 blocks of the chunk's corner, and its chunk's corner 15 further.
+static_assert(SnapReach + 8 + 15 <= StrongholdSnapShift, "a snap must stay within the promised shift");
 
 // Where the biome search moves a stronghold: to a cell of a preferred biome
 // among the 1:4 cells within SnapReach of the chunk's centre (at the height
@@ -104,9 +106,11 @@ int nextStronghold(StrongholdIter* it, const Generator* g)
         return 0;
     const double d = it->distance;
     const double dist = 4.0 * d + 6.0 * d * it->ring + (it->random.nextDouble() - 0.5) * 2.5 * d;
-    const Pos chunk{roundHalfUp(std::cos(it->angle) * dist), roundHalfUp(std::sin(it->angle) * dist)};
-    const qint64 searchSeed = it->random.nextLong();
-    it->pos = g ? snapToPreferredBiome(*g, chunk, searchSeed) : Pos{chunk.x * 16, chunk.z * 16};
+    it->chunk = Pos{roundHalfUp(std::cos(it->angle) * dist), roundHalfUp(std::sin(it->angle) * dist)};
+    it->searchSeed = it->random.nextLong();
+    it->pos = Pos{it->chunk.x * 16, it->chunk.z * 16};
+    if (g)
+        snapStronghold(it, *g);
 
     it->angle += TwoPi / it->ringSize;
     ++it->index;
@@ -119,6 +123,11 @@ int nextStronghold(StrongholdIter* it, const Generator* g)
         it->angle += it->random.nextDouble() * TwoPi;
     }
     return it->total - it->index + 1;
+}
+
+void snapStronghold(StrongholdIter* it, const Generator& g)
+{
+    it->pos = snapToPreferredBiome(g, it->chunk, it->searchSeed);
 }
 
 } // namespace worldgen

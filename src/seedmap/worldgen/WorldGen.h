@@ -173,6 +173,8 @@ struct EndIslandPos
 struct StrongholdIter
 {
     Pos pos; // the position the last step reported, blocks
+    Pos chunk;             // the last step's chunk before any biome snap
+    qint64 searchSeed = 0; // the last step's seed for its biome snap
     int mc = 0;
     quint64 seed = 0;
     int index = 0;    // strongholds reported so far
@@ -262,6 +264,12 @@ int initFirstStronghold(StrongholdIter* it, int mc, quint64 seed, const ReleaseD
 // is given) and returns the strongholds still to come counting this one, so
 // the last step returns 1 and any step after it 0.
 int nextStronghold(StrongholdIter* it, const Generator* g);
+// Moves `it->pos` to the biome-snapped position of the last step, as a step
+// with `g` would have reported it; the walk itself does not depend on it.
+void snapStronghold(StrongholdIter* it, const Generator& g);
+// The snap moves a stronghold at most this many blocks along each axis from
+// the position an unsnapped step reports.
+constexpr int StrongholdSnapShift = 144;
 
 // The block height at which the map samples a dimension's biomes: 319 in the
 // overworld, 80 in the nether, 64 in the end.
