@@ -29,6 +29,18 @@ inline double grad(int hash, double x, double y, double z)
     const double* g = Gradients[hash & 15];
     return g[0] * x + g[1] * y + g[2] * z;
 }
+
+// ⌊value⌋ as an integer, exactly std::floor's: truncation is exact for every
+// value that fits, and one step down mends the negative non-integers.
+inline qint64 floorToInt(double value)
+{
+    constexpr double Fits = 9.0e18;
+    if (!(value > -Fits && value < Fits))
+        return qint64(std::floor(value));
+    const qint64 truncated = qint64(value);
+    return double(truncated) > value ? truncated - 1 : truncated;
+}
+
 } // namespace
 
 ImprovedNoise::ImprovedNoise(Xoroshiro& random)
@@ -47,12 +59,12 @@ double ImprovedNoise::sample(double x, double y, double z, LatticeCell* cell) co
     x += m_origin[0];
     y += m_origin[1];
     z += m_origin[2];
-    const double fx = std::floor(x);
-    const double fy = std::floor(y);
-    const double fz = std::floor(z);
-    const int X = int(qint64(fx) & 255);
-    const int Y = int(qint64(fy) & 255);
-    const int Z = int(qint64(fz) & 255);
+    const qint64 ix = floorToInt(x);
+    const qint64 iy = floorToInt(y);
+    const qint64 iz = floorToInt(z);
+    const int X = int(ix & 255);
+    const int Y = int(iy & 255);
+    const int Z = int(iz & 255);
     const int key = X | Y << 8 | Z << 16;
     if (cell->key != key) {
         const int A = hash(X) + Y;
@@ -66,9 +78,9 @@ double ImprovedNoise::sample(double x, double y, double z, LatticeCell* cell) co
                            quint8(hash(AA + 1)), quint8(hash(BA + 1)), quint8(hash(AB + 1)), quint8(hash(BB + 1))};
     }
     const std::array<quint8, 8>& g = cell->gradients;
-    x -= fx;
-    y -= fy;
-    z -= fz;
+    x -= double(ix);
+    y -= double(iy);
+    z -= double(iz);
     const double u = fade(x);
     const double v = fade(y);
     const double w = fade(z);

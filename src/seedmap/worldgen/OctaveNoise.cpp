@@ -56,7 +56,7 @@ OctaveNoise::OctaveNoise(Xoroshiro& random, const NoiseParameters& parameters)
         const double amplitude = parameters.amplitudes.at(i);
         if (amplitude != 0.0) {
             Xoroshiro octaveRandom = octaves.fromHashOf(noisechoice::octaveSeedName(parameters.firstOctave + i));
-            m_octaves.push_back(Octave{ImprovedNoise(octaveRandom), amplitude, inputFactor, weight});
+            m_octaves.push_back(Octave{ImprovedNoise(octaveRandom), amplitude * weight, inputFactor});
         }
         inputFactor *= 2.0;
         weight /= 2.0;
@@ -73,7 +73,7 @@ double OctaveNoise::sample(double x, double y, double z, LatticeCell* cells) con
 {
     double sum = 0.0;
     for (const Octave& o : m_octaves)
-        sum += o.amplitude * o.weight *
+        sum += o.scale *
                o.noise.sample(wrap(x * o.inputFactor), wrap(y * o.inputFactor), wrap(z * o.inputFactor), cells++);
     return sum;
 }
@@ -82,7 +82,7 @@ double OctaveNoise::maxValue() const
 {
     double bound = 0.0;
     for (const Octave& o : m_octaves)
-        bound += std::abs(o.amplitude) * o.weight * ImprovedNoiseBound;
+        bound += std::abs(o.scale) * ImprovedNoiseBound;
     return bound;
 }
 

@@ -42,9 +42,8 @@ private:
     struct Octave
     {
         ImprovedNoise noise;
-        double amplitude;
+        double scale; // the amplitude times the octave's weight
         double inputFactor;
-        double weight;
     };
 
     std::vector<Octave> m_octaves;
