@@ -55,6 +55,14 @@ QRgb shaded(int biome, int shade)
     return qRgb(qBound(0, c.red() + shade, 255), qBound(0, c.green() + shade, 255), qBound(0, c.blue() + shade, 255));
 }
 
+// Rows of the release-data rules (1.21.4) and the layer's own (1.16.5).
+void addNewerAndOlderRules()
+{
+    QTest::addColumn<int>("mc");
+    QTest::newRow("1.21.4") << 28;
+    QTest::newRow("1.16.5") << 20;
+}
+
 double distanceSq(int x, int z, int centreX, int centreZ)
 {
     const double dx = double(x) - centreX;
@@ -254,9 +262,7 @@ void TestRenderLayer::strongholdsNearestFirst()
 
 void TestRenderLayer::strongholdMarkersAreTheSnappedOnes_data()
 {
-    QTest::addColumn<int>("mc");
-    QTest::newRow("1.21.4") << 28;
-    QTest::newRow("1.16.5") << 20;
+    addNewerAndOlderRules();
 }
 
 void TestRenderLayer::strongholdMarkersAreTheSnappedOnes()
@@ -356,9 +362,7 @@ void TestRenderLayer::searchFindsEveryViableAttempt()
 
 void TestRenderLayer::searchOfEveryKind_data()
 {
-    QTest::addColumn<int>("mc");
-    QTest::newRow("1.21.4") << 28;
-    QTest::newRow("1.16.5") << 20;
+    addNewerAndOlderRules();
 }
 
 void TestRenderLayer::searchOfEveryKind()
