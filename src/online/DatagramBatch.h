@@ -42,5 +42,4 @@ private:
 };
 
 // Writes datagrams to one IPv4 receiver, in one system call where the system allows.
-void sendDatagrams(QUdpSocket* socket, const std::vector<QByteArray>& datagrams, const QHostAddress& to,
-                   quint16 port);
+void sendDatagrams(QUdpSocket* socket, const std::vector<QByteArray>& datagrams, const QHostAddress& to, quint16 port);

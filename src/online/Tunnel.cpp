@@ -10,15 +10,27 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 
 const int kTickMs = 20;
 const int kReorderSlots = 512;
 const int kMaxRetransmits = 40;
 const int kDuplicateAcks = 3;
-// A lost packet is resent after twice the smoothed round trip plus this, not
-// the 200 ms of the timed schedule.
-const int kRecoveryMarginMs = 3;
+// A missing front packet goes again after the smoothed round trip plus this,
+// not the 200 ms of the timed schedule.
+const int kRecoveryMarginMs = 1;
+// A front packet without evidence of its loss goes again after two round
+// trips plus this.
+const int kProbeMarginMs = 3;
+// A packet has arrived or is lost one and a half round trips plus this after
+// it went.
+const int kOverdueMarginMs = 2;
+// When at least this share of the packets that had time to arrive is missing,
+// and there are enough of them to tell, a missing front packet goes twice.
+const int kHighLossPercent = 10;
+const int kLossSampleMin = 16;
 const int kMaxRoundTripSampleMs = 1500;
 const int kMaxRecoveries = 12;
 const int kTimedResendSpan = 16;
@@ -170,6 +182,7 @@ void Tunnel::resetLink()
     m_reorder.clear();
     m_byeDeadline = 0;
     m_unanswered = 0;
+    m_ackNamesNewHole = false;
     m_recoveryTimer->stop();
 }
 
@@ -287,6 +300,7 @@ void Tunnel::sendData(quint8 stream, const QByteArray& payload)
     packet.ack = m_nextExpected;
     packet.window = window();
     packet.payload = payload;
+    const bool front = m_unacked.empty();
     Unacked& entry = m_unacked[packet.sequence];
     entry.datagram = tunnel::build(packet);
     entry.sentAt = now();
@@ -294,6 +308,8 @@ void Tunnel::sendData(quint8 stream, const QByteArray& payload)
     entry.stream = stream;
     m_maxUnacked = qMax(m_maxUnacked, int(m_unacked.size()));
     writeDatagram(entry.datagram, true);
+    if (front)
+        armRecovery();
 }
 
 void Tunnel::sendAck()
@@ -358,6 +374,11 @@ void Tunnel::onDatagrams()
         for (int i = 0; i < m_reader.count() && m_socket; ++i)
             onDatagram(m_reader.at(i));
         if (m_unanswered > 0)
+            sendAck();
+        // An ack that moved past a filled hole while later packets are still
+        // held names the next hole, on which the sender's whole window waits:
+        // it goes twice, so that one lost ack does not hold the window up.
+        if (std::exchange(m_ackNamesNewHole, false))
             sendAck();
     }
 }
@@ -477,6 +498,7 @@ void Tunnel::onData(const tunnel::Packet& packet)
             deliver(entry.first, entry.second);
             ++m_nextExpected;
         }
+        m_ackNamesNewHole = m_ackNamesNewHole || !m_reorder.empty();
     } else if (s > m_nextExpected) {
         // The payload refers into the receive buffer: the store keeps a copy.
         const QByteArray payload(packet.payload.constData(), packet.payload.size());
@@ -508,6 +530,7 @@ void Tunnel::onAck(const tunnel::Packet& packet)
         if (m_unacked.begin() != acknowledgedEnd)
             sampleRoundTrip(m_unacked.begin(), acknowledgedEnd);
         m_unacked.erase(m_unacked.begin(), acknowledgedEnd);
+        armRecovery();
     }
     // The peer's window is its free reorder slots: a window below the whole
     // store means it holds packets after the one it still expects, which is
@@ -550,20 +573,23 @@ void Tunnel::addRoundTripSample(qint64 ms)
     m_smoothedRttMs = m_smoothedRttMs < 0 ? sample : (7 * m_smoothedRttMs + sample) / 8;
 }
 
-// Resends the missing front packet, at most once per recovery wait: the
-// evidence keeps coming with every later packet the peer receives. Outside the
-// timed schedule, whose count alone ends the link.
+// Resends the missing front packet, at most once per recovery wait (the
+// evidence keeps coming with every later packet the peer receives), in two
+// copies when much is lost. Outside the timed schedule, whose count alone ends
+// the link.
 void Tunnel::recoverFront(quint16 peerWindow)
 {
     Unacked& front = m_unacked.begin()->second;
     const qint64 t = now();
+    const Overdue overdue = countOverdue(peerWindow, t);
+    // On a lossy path a lone copy of the front is often lost too, and the
+    // whole window waits for it.
+    const bool highLoss = overdue.old >= kLossSampleMin && 100 * overdue.missing >= kHighLossPercent * overdue.old;
+    m_frontCopies = highLoss ? 2 : 1;
     if (front.recoveredAt == 0 || t - front.recoveredAt >= recoveryWaitMs())
-        resend(front, t);
-    resendOverdue(peerWindow, t);
-    // When a resend or its ack is lost and the window is full, nothing else
-    // would bring new evidence before the timed schedule's 200 ms and more.
-    if (!m_recoveryTimer->isActive())
-        m_recoveryTimer->start(recoveryWaitMs());
+        resend(front, t, m_frontCopies);
+    resendOverdue(overdue, t);
+    armRecovery();
 }
 
 // Acknowledgements only name the first hole, so later holes would be found one
@@ -571,24 +597,38 @@ void Tunnel::recoverFront(quint16 peerWindow)
 // milliseconds. The window says how many packets after the front the peer
 // holds: every packet sent a round trip ago has either reached it or been
 // lost, so when it holds fewer than there are such packets, that many of them
-// are missing. Which ones is unknown: the oldest that have not gone again yet
-// go, twice as many as are missing, since holes nearest the front hold the
-// window back first. A copy the peer already holds costs a datagram; a lost
-// copy is found again when its packet is the front. While the peer holds all
-// of them, nothing but the front goes.
-void Tunnel::resendOverdue(quint16 peerWindow, qint64 t)
+// are missing.
+Tunnel::Overdue Tunnel::countOverdue(quint16 peerWindow, qint64 t) const
 {
+    Overdue overdue;
+    overdue.arrivedBy = t - overdueAgeMs();
+    auto it = std::next(m_unacked.begin());
+    for (; it != m_unacked.end() && it->second.firstSentAt <= overdue.arrivedBy; ++it) {
+        ++overdue.old;
+        if (it->second.recoveredAt > overdue.arrivedBy)
+            ++overdue.inRepair;
+    }
+    overdue.end = it;
     const int held = kReorderSlots - int(peerWindow);
-    const qint64 arrivedBy = t - overdueAgeMs();
-    auto oldEnd = std::next(m_unacked.begin());
-    int old = 0;
-    for (; oldEnd != m_unacked.end() && oldEnd->second.firstSentAt <= arrivedBy; ++oldEnd)
-        ++old;
-    int copies = kCopiesPerMissing * (old - held);
-    for (auto it = std::next(m_unacked.begin()); it != oldEnd && copies > 0; ++it) {
-        if (it->second.recoveries == 0) {
-            resend(it->second, t);
-            --copies;
+    overdue.missing = qMax(0, overdue.old - held);
+    return overdue;
+}
+
+// Which packets are missing is unknown, so copies go to guesses: twice as many
+// as are missing, less the copies still on their way. A guess whose copy had
+// time to arrive may go again, since that copy may have been lost too. Those
+// that went least often go first and, among them, the oldest, since holes
+// nearest the front hold the window back first. A copy the peer already holds
+// costs a datagram. While the peer holds all of them, nothing but the front goes.
+void Tunnel::resendOverdue(const Overdue& overdue, qint64 t)
+{
+    int copies = kCopiesPerMissing * overdue.missing - overdue.inRepair;
+    for (int level = 0; copies > 0 && level <= kMaxRecoveries; ++level) {
+        for (auto it = std::next(m_unacked.begin()); it != overdue.end && copies > 0; ++it) {
+            if (it->second.recoveries == level && it->second.recoveredAt <= overdue.arrivedBy) {
+                resend(it->second, t, 1);
+                --copies;
+            }
         }
     }
 }
@@ -598,41 +638,71 @@ void Tunnel::resendOverdue(quint16 peerWindow, qint64 t)
 int Tunnel::overdueAgeMs() const
 {
     const int rtt = qMax(0, m_smoothedRttMs);
-    return rtt + rtt / 2 + kRecoveryMarginMs;
+    return rtt + rtt / 2 + kOverdueMarginMs;
 }
 
-// Twice the smoothed round trip and a margin, for every try alike: on a lossy
+// About one round trip, for every try alike and without backing off: on a lossy
 // path a resend or its ack is often lost, and while the front waits the whole
 // window waits with it.
 int Tunnel::recoveryWaitMs() const
 {
-    return 2 * qMax(0, m_smoothedRttMs) + kRecoveryMarginMs;
+    return qMax(0, m_smoothedRttMs) + kRecoveryMarginMs;
 }
 
-// Nothing came back for the front packet's resend in time: resend it again,
-// for a bounded number of tries, after which only the timed schedule remains.
+int Tunnel::probeWaitMs() const
+{
+    return 2 * qMax(0, m_smoothedRttMs) + kProbeMarginMs;
+}
+
+// When the front packet goes again outside the timed schedule, 0 when its tries
+// are used up. After a resend on evidence of its loss, a round trip later: when
+// a resend or its ack is lost and the window is full, nothing else would bring
+// new evidence. Without such evidence, two round trips after it went: the last
+// packets of a burst have nothing after them whose arrival would show their
+// loss.
+qint64 Tunnel::frontDueAt() const
+{
+    const Unacked& front = m_unacked.begin()->second;
+    if (front.recoveries > kMaxRecoveries)
+        return 0;
+    if (front.recoveredAt != 0)
+        return front.recoveredAt + recoveryWaitMs();
+    return front.sentAt + probeWaitMs();
+}
+
+void Tunnel::armRecovery()
+{
+    const qint64 due = frontResendAt();
+    if (due == 0)
+        m_recoveryTimer->stop();
+    else
+        m_recoveryTimer->start(int(qMax<qint64>(1, due - now())));
+}
+
 void Tunnel::onRecoveryTimeout()
 {
     if (m_unacked.empty() || state != 2)
         return;
     const Hold hold(this);
-    Unacked& front = m_unacked.begin()->second;
-    if (front.recoveredAt == 0 || front.recoveries > kMaxRecoveries)
+    const qint64 due = frontResendAt();
+    if (due == 0)
         return;
-    if (now() >= front.recoveredAt + recoveryWaitMs())
-        resend(front, now());
-    m_recoveryTimer->start(int(qMax<qint64>(1, front.recoveredAt + recoveryWaitMs() - now())));
+    if (now() >= due)
+        resend(m_unacked.begin()->second, now(), m_frontCopies);
+    armRecovery();
 }
 
 // A resend outside the timed schedule (whose count alone ends the link).
-void Tunnel::resend(Unacked& entry, qint64 t)
+void Tunnel::resend(Unacked& entry, qint64 t, int copies)
 {
     entry.recoveredAt = t;
     ++entry.recoveries;
     if (!m_socket || m_peerPort == 0)
         return;
-    writeDatagram(entry.datagram, false);
-    ++m_retransmissions;
+    for (int i = 0; i < copies; ++i) {
+        writeDatagram(entry.datagram, false);
+        ++m_retransmissions;
+    }
 }
 
 void Tunnel::retransmit()

@@ -105,6 +105,9 @@ public:
     int sendBuffered() const;
     int rttMs() const { return m_rttMs; }
     quint16 peerWindow() const { return m_peerWindow; }
+    // When the oldest unacknowledged packet goes again outside the timed
+    // schedule unless an ack comes first (the tunnel's clock), 0 for never.
+    qint64 frontResendAt() const { return m_unacked.empty() ? 0 : frontDueAt(); }
 
     int state = 0;
     QString stateText;
@@ -131,6 +134,16 @@ private:
         quint8 stream = 0;
         qint64 recoveredAt = 0; // last resend on evidence of its loss, 0 none
         int recoveries = 0;     // resends on evidence of its loss
+    };
+    // The packets after the front that had time to reach the peer, by the
+    // peer's window.
+    struct Overdue
+    {
+        qint64 arrivedBy = 0; // sent by then: arrived or lost
+        std::map<quint32, Unacked>::const_iterator end;
+        int old = 0;      // sent by arrivedBy
+        int inRepair = 0; // of those, gone again since
+        int missing = 0;  // of those, not held by the peer
     };
     struct Stream;
     class Hold;
@@ -162,10 +175,14 @@ private:
     void addRoundTripSample(qint64 ms);
     int recoveryWaitMs() const;
     void recoverFront(quint16 peerWindow);
-    void resendOverdue(quint16 peerWindow, qint64 t);
+    Overdue countOverdue(quint16 peerWindow, qint64 t) const;
+    void resendOverdue(const Overdue& overdue, qint64 t);
     int overdueAgeMs() const;
+    int probeWaitMs() const;
+    qint64 frontDueAt() const;
+    void armRecovery();
     void onRecoveryTimeout();
-    void resend(Unacked& entry, qint64 t);
+    void resend(Unacked& entry, qint64 t, int copies);
 
     // Streams (TunnelStreams.cpp).
     Stream* addStream(quint8 id, QTcpSocket* socket);
@@ -193,7 +210,8 @@ private:
     // leave together when it ends (Hold).
     std::vector<QByteArray> m_outbox;
     int m_holdDepth = 0;
-    int m_unanswered = 0; // data packets received since the last ack
+    int m_unanswered = 0;           // data packets received since the last ack
+    bool m_ackNamesNewHole = false; // a hole was filled while later packets are still held
     QTimer* m_tick = nullptr;
     StunDiscovery* m_stun = nullptr;
     Clock m_clock;
@@ -227,6 +245,7 @@ private:
     quint16 m_peerWindow = 256;
     int m_duplicateAcks = 0;  // acks repeating the highest acknowledgement
     int m_smoothedRttMs = -1; // from acknowledged data packets, -1 until measured
+    int m_frontCopies = 1;    // copies of each resend of a missing front packet
     QTimer* m_recoveryTimer = nullptr;
 
     quint32 m_nextExpected = 0;

@@ -4,6 +4,7 @@
 #include "online/TunnelDatagram.h"
 
 #include <QNetworkDatagram>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -55,6 +56,20 @@ struct RawPeer
         for (const tunnel::Packet& p : received) {
             if (p.type == type)
                 list.append(p);
+        }
+        return list;
+    }
+    // The data packets as first sent: later copies of a sequence number
+    // (resends, whether timed or on suspicion of loss) left out.
+    QList<tunnel::Packet> firstData() const
+    {
+        QList<tunnel::Packet> list;
+        QSet<quint32> seen;
+        for (const tunnel::Packet& p : received) {
+            if (p.type == tunnel::Data && !seen.contains(p.sequence)) {
+                seen.insert(p.sequence);
+                list.append(p);
+            }
         }
         return list;
     }

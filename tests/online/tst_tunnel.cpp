@@ -25,15 +25,16 @@ QByteArray word(quint32 value)
     return bytes;
 }
 
-// A guest linked to a raw peer on the test's clock, with data packets 0..3 sent
-// and not yet acknowledged.
-struct FourInFlight
+// A guest linked to a raw peer on the test's clock, with data packets
+// 0..count-1 sent and not yet acknowledged.
+struct InFlight
 {
     qint64 clock = 1000000;
+    int count;
     Tunnel tunnel;
     RawPeer peer;
 
-    FourInFlight()
+    explicit InFlight(int packets = 4) : count(packets)
     {
         tunnel.setClock([this] { return clock; });
         quietOpen(tunnel, 1);
@@ -44,9 +45,28 @@ struct FourInFlight
     {
         if (!QTest::qWaitFor([this] { return tunnel.state == 2; }))
             return false;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < count; ++i)
             tunnel.sendData(1, "p");
-        return QTest::qWaitFor([this] { return peer.ofType(tunnel::Data).size() == 4; });
+        return QTest::qWaitFor([this] { return peer.ofType(tunnel::Data).size() == count; });
+    }
+    // Acks for packet 0 with these windows, the clock moving gapMs between
+    // them; returns the sequence numbers sent again meanwhile, in order.
+    QList<int> resentAfter(const QList<int>& windows, int gapMs)
+    {
+        for (int i = 0; i < windows.size(); ++i) {
+            if (i > 0)
+                clock += gapMs;
+            peer.send(tunnel::Ack, tunnel.localPort(), {}, 0, 0, 0, quint16(windows.at(i)));
+            // The round trip of a ping shows the ack was handled.
+            peer.send(tunnel::Ping, tunnel.localPort(), word(quint32(i)));
+            if (!QTest::qWaitFor([this, i] { return peer.ofType(tunnel::Pong).size() == i + 1; }))
+                return {-1};
+        }
+        peer.drain();
+        QList<int> again;
+        for (const tunnel::Packet& p : peer.ofType(tunnel::Data).mid(count))
+            again.append(int(p.sequence));
+        return again;
     }
 };
 
@@ -324,8 +344,29 @@ private slots:
         }
     }
 
+    // Every data packet is answered with the next expected sequence number and
+    // the free reorder slots. An answer that moves past a filled hole while
+    // later packets are still held names the next hole, on which the sender's
+    // whole window waits: it goes twice.
+    void deliversInOrderAndAcknowledgesEverything_data()
+    {
+        QTest::addColumn<QList<int>>("arrivals"); // sequence numbers, one at a time
+        QTest::addColumn<QList<int>>("answers");  // acks for each
+        QTest::addColumn<QList<int>>("acks");
+        QTest::addColumn<QList<int>>("windows");
+
+        QTest::newRow("0, 2, 3, 1 and 1 again") << QList<int>{0, 2, 3, 1, 1} << QList<int>{1, 1, 1, 1, 1}
+                                                << QList<int>{1, 1, 1, 4, 4} << QList<int>{512, 511, 510, 512, 512};
+        QTest::newRow("a filled hole with a later one still missing")
+            << QList<int>{1, 3, 0, 2} << QList<int>{1, 1, 2, 1} << QList<int>{0, 0, 2, 2, 4}
+            << QList<int>{511, 510, 511, 511, 512};
+    }
     void deliversInOrderAndAcknowledgesEverything()
     {
+        QFETCH(QList<int>, arrivals);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, acks);
+        QFETCH(QList<int>, windows);
         GameServer game;
         Tunnel tunnel;
         quietOpen(tunnel, 0);
@@ -337,26 +378,26 @@ private slots:
         QTRY_COMPARE(tunnel.state, 2);
         peer.received.clear();
 
-        // One at a time, so that each arrives on its own: every one is answered.
-        const QList<QPair<quint32, QByteArray>> arrivals = {{0, "a"}, {2, "c"}, {3, "d"}, {1, "b"}, {1, "b"}};
+        // One at a time, so that each arrives on its own and is answered on its own.
         int answered = 0;
-        for (const auto& [sequence, payload] : arrivals) {
-            peer.send(tunnel::Data, to, payload, sequence, 1);
-            ++answered;
+        for (int i = 0; i < arrivals.size(); ++i) {
+            const int sequence = arrivals.at(i);
+            peer.send(tunnel::Data, to, QByteArray(1, char('a' + sequence)), quint32(sequence), 1);
+            answered += answers.at(i);
             QTRY_COMPARE(peer.ofType(tunnel::Ack).size(), answered);
         }
-        QList<quint32> acks;
-        QList<int> windows;
+        QList<int> seenAcks;
+        QList<int> seenWindows;
         for (const tunnel::Packet& p : peer.ofType(tunnel::Ack)) {
-            acks.append(p.ack);
-            windows.append(p.window);
+            seenAcks.append(int(p.ack));
+            seenWindows.append(p.window);
         }
-        QCOMPARE(acks, (QList<quint32>{1, 1, 1, 4, 4}));
-        QCOMPARE(windows, (QList<int>{512, 511, 510, 512, 512}));
+        QCOMPARE(seenAcks, acks);
+        QCOMPARE(seenWindows, windows);
         QTRY_COMPARE(game.all(), QByteArray("abcd"));
         QCOMPARE(game.connections(), 1);
-        // The duplicate is counted but not delivered again.
-        QCOMPARE(tunnel.bytesReceived(), qulonglong(5));
+        // A duplicate is counted but not delivered again.
+        QCOMPARE(tunnel.bytesReceived(), qulonglong(arrivals.size()));
     }
 
     void fullReorderStoreClosesTheWindow()
@@ -468,7 +509,7 @@ private slots:
 
     void threeRepeatedAcksResendTheMissingPacket()
     {
-        FourInFlight link;
+        InFlight link;
         qint64& clock = link.clock;
         Tunnel& tunnel = link.tunnel;
         RawPeer& peer = link.peer;
@@ -486,45 +527,60 @@ private slots:
     // The peer advertises its free reorder slots, so a window below the whole
     // store says it holds packets after the one it expects: that one is resent
     // at once, and when the peer holds fewer than had time to arrive after it,
-    // the oldest of those go again too, twice as many as are missing.
+    // guesses go too: twice as many as are missing, less the copies still on
+    // their way, those that went least often first, then the oldest. The
+    // unmeasured round trip counts as 0 ms: a packet has had time to arrive
+    // 2 ms after it went, and the front goes again 1 ms after its last copy,
+    // in two copies when a tenth of at least 16 packets is missing.
     void lossIsRecoveredOnTheWindowsEvidence_data()
     {
-        QTest::addColumn<int>("ageMs");          // how long ago the packets went out
+        QTest::addColumn<int>("inFlight");       // packets 0..inFlight-1 sent
+        QTest::addColumn<int>("ageMs");          // how long ago they went out
         QTest::addColumn<QList<int>>("windows"); // acks for packet 0, one per window value
+        QTest::addColumn<int>("gapMs");          // the clock's step between those acks
         QTest::addColumn<QList<int>>("resent");  // sequence numbers sent again
 
-        QTest::newRow("peer holds a later packet: the front at once") << 0 << QList<int>{511} << QList<int>{0};
-        QTest::newRow("one repeat with a whole window: nothing") << 0 << QList<int>{512} << QList<int>{};
-        QTest::newRow("three repeats: the front") << 0 << QList<int>{512, 512, 512} << QList<int>{0};
-        QTest::newRow("more evidence within the wait: still once") << 0 << QList<int>{511, 510, 509} << QList<int>{0};
-        QTest::newRow("all later ones held: only the front") << 50 << QList<int>{509} << QList<int>{0};
-        QTest::newRow("two of three missing: every one of them") << 50 << QList<int>{511} << QList<int>{0, 1, 2, 3};
-        QTest::newRow("one of three missing: two copies, oldest first") << 50 << QList<int>{510} << QList<int>{0, 1, 2};
-        QTest::newRow("later evidence sends no second copy")
-            << 50 << QList<int>{511, 511, 511} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("peer holds a later packet: the front at once")
+            << 4 << 0 << QList<int>{511} << 0 << QList<int>{0};
+        QTest::newRow("one repeat with a whole window: nothing") << 4 << 0 << QList<int>{512} << 0 << QList<int>{};
+        QTest::newRow("three repeats: the front") << 4 << 0 << QList<int>{512, 512, 512} << 0 << QList<int>{0};
+        QTest::newRow("more evidence within the wait: still once")
+            << 4 << 0 << QList<int>{511, 510, 509} << 0 << QList<int>{0};
+        QTest::newRow("all later ones held: only the front") << 4 << 2 << QList<int>{509} << 0 << QList<int>{0};
+        QTest::newRow("two of three missing: every one of them")
+            << 4 << 2 << QList<int>{511} << 0 << QList<int>{0, 1, 2, 3};
+        QTest::newRow("one of three missing: two copies, oldest first")
+            << 4 << 2 << QList<int>{510} << 0 << QList<int>{0, 1, 2};
+        QTest::newRow("later evidence while the copies travel: nothing more")
+            << 4 << 2 << QList<int>{511, 511, 511} << 0 << QList<int>{0, 1, 2, 3};
+        QTest::newRow("the front again one millisecond after its copy")
+            << 4 << 2 << QList<int>{511, 511} << 1 << QList<int>{0, 1, 2, 3, 0};
+        QTest::newRow("copies that had time to arrive may go again")
+            << 4 << 2 << QList<int>{511, 511} << 2 << QList<int>{0, 1, 2, 3, 0, 1, 2, 3};
+        QTest::newRow("those that went least often go first")
+            << 4 << 2 << QList<int>{510, 510} << 2 << QList<int>{0, 1, 2, 0, 3, 1};
+        QTest::newRow("copies on their way count against the guesses")
+            << 8 << 2 << QList<int>{508, 508} << 1 << QList<int>{0, 1, 2, 3, 4, 5, 6, 0};
+        QTest::newRow("a tenth missing: the front goes twice")
+            << 20 << 2 << QList<int>{495} << 0 << QList<int>{0, 0, 1, 2, 3, 4};
+        QTest::newRow("a twentieth missing: the front goes once")
+            << 20 << 2 << QList<int>{494} << 0 << QList<int>{0, 1, 2};
+        QTest::newRow("too few had time to arrive to tell: the front goes once")
+            << 16 << 2 << QList<int>{504} << 0 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     }
     void lossIsRecoveredOnTheWindowsEvidence()
     {
+        QFETCH(int, inFlight);
         QFETCH(int, ageMs);
         QFETCH(QList<int>, windows);
+        QFETCH(int, gapMs);
         QFETCH(QList<int>, resent);
-        FourInFlight link;
-        qint64& clock = link.clock;
-        Tunnel& tunnel = link.tunnel;
-        RawPeer& peer = link.peer;
+        InFlight link(inFlight);
         QVERIFY(link.sent());
-        clock += ageMs; // the timed schedule's 200 ms never comes
-        for (int window : windows)
-            peer.send(tunnel::Ack, tunnel.localPort(), {}, 0, 0, 0, quint16(window));
-        // The ack round trip of a ping shows every ack above was handled.
-        peer.send(tunnel::Ping, tunnel.localPort(), word(7));
-        QTRY_COMPARE(peer.ofType(tunnel::Pong).size(), 1);
-        peer.drain();
-        QList<int> again;
-        for (const tunnel::Packet& p : peer.ofType(tunnel::Data).mid(4))
-            again.append(int(p.sequence));
-        QCOMPARE(again, resent);
-        QCOMPARE(tunnel.retransmissions(), qulonglong(resent.size()));
+        // Old enough to have arrived, too young for a probe of the front.
+        link.clock += ageMs;
+        QCOMPARE(link.resentAfter(windows, gapMs), resent);
+        QCOMPARE(link.tunnel.retransmissions(), qulonglong(resent.size()));
     }
 
     // A resend on evidence may itself be lost while a full window brings no new
@@ -532,7 +588,7 @@ private slots:
     // schedule's 200 ms.
     void aLostResendGoesAgainBeforeTheTimer()
     {
-        FourInFlight link;
+        InFlight link;
         qint64& clock = link.clock;
         Tunnel& tunnel = link.tunnel;
         RawPeer& peer = link.peer;
@@ -552,6 +608,53 @@ private slots:
         peer.send(tunnel::Ping, tunnel.localPort(), word(8));
         QTRY_COMPARE(peer.ofType(tunnel::Pong).size(), 1);
         QCOMPARE(peer.ofType(tunnel::Data).size(), 7);
+    }
+
+    // Outside the timed schedule the front packet also goes again on its own:
+    // when nothing said it was lost, two round trips and 3 ms after it went (the
+    // last packets of a burst have nothing after them whose arrival would show
+    // their loss); after a resend on the peer's evidence, a round trip and 1 ms
+    // after that copy, without backing off, for 13 copies in all. The
+    // unmeasured round trip counts as 0 ms.
+    void theFrontGoesAgainWithoutNewEvidence_data()
+    {
+        QTest::addColumn<int>("evidence"); // acks for packet 0 while the peer holds packet 1, 1 ms apart
+        QTest::addColumn<int>("dueMs");    // after the last of them (or the sending); -1: never
+
+        QTest::newRow("nothing heard") << 0 << 3;
+        QTest::newRow("resent once on evidence") << 1 << 1;
+        QTest::newRow("resent twelve times") << 12 << 1;
+        QTest::newRow("resent thirteen times: only the timed schedule is left") << 13 << -1;
+    }
+    void theFrontGoesAgainWithoutNewEvidence()
+    {
+        QFETCH(int, evidence);
+        QFETCH(int, dueMs);
+        InFlight link;
+        QVERIFY(link.sent());
+        const auto copiesOfTheFront = [&link] {
+            int n = 0;
+            for (const tunnel::Packet& p : link.peer.ofType(tunnel::Data))
+                n += p.sequence == 0 ? 1 : 0;
+            return n;
+        };
+        for (int i = 0; i < evidence; ++i) {
+            if (i > 0)
+                link.clock += 1;
+            link.peer.send(tunnel::Ack, link.tunnel.localPort(), {}, 0, 0, 0, 511);
+            QTRY_COMPARE(copiesOfTheFront(), i + 2);
+        }
+        QCOMPARE(link.tunnel.frontResendAt(), dueMs < 0 ? 0 : link.clock + dueMs);
+        if (dueMs < 0)
+            return;
+        const int before = copiesOfTheFront();
+        link.clock += dueMs;
+        QTRY_COMPARE(copiesOfTheFront(), before + 1);
+        QCOMPARE(link.peer.ofType(tunnel::Data).last().sequence, 0u);
+        // Acknowledged: nothing more is due.
+        link.peer.send(tunnel::Ack, link.tunnel.localPort(), {}, 0, 0, 4, 512);
+        QTRY_COMPARE(link.tunnel.unacknowledged(), 0);
+        QCOMPARE(link.tunnel.frontResendAt(), 0);
     }
 
     void failureTexts_data()

@@ -82,11 +82,11 @@ private slots:
         QTRY_COMPARE(guest.sendBuffered(), 5000);
         QCOMPARE(log.last(), QStringLiteral("本地连接已接入，隧道流 #1"));
         punch(guest, peer);
-        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 5);
+        QTRY_COMPARE(peer.firstData().size(), 5);
         QList<int> sizes;
         QList<quint32> sequences;
         QByteArray joined;
-        for (const tunnel::Packet& p : peer.ofType(tunnel::Data)) {
+        for (const tunnel::Packet& p : peer.firstData()) {
             sizes.append(p.payload.size());
             sequences.append(p.sequence);
             QCOMPARE(int(p.stream), 1);
@@ -169,7 +169,7 @@ private slots:
         QTRY_COMPARE(game.all(), QByteArray("ping"));
         game.sockets.first()->write("bye!");
         game.sockets.first()->disconnectFromHost();
-        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 1);
+        QTRY_COMPARE(peer.firstData().size(), 1);
         // The close waits for the acknowledgement of the last data.
         QVERIFY(!QTest::qWaitFor([&] { return !peer.ofType(tunnel::StreamClosed).isEmpty(); }, 300));
         peer.send(tunnel::Ack, host.localPort(), {}, 0, 0, 1, 512);
@@ -218,7 +218,7 @@ private slots:
         QTcpSocket* client = connectClient(guest.forwardPort, &owner);
         QVERIFY(client->waitForConnected());
         client->write(pattern(3000, 'x'));
-        QTRY_COMPARE(peer.ofType(tunnel::Data).size(), 3);
+        QTRY_COMPARE(peer.firstData().size(), 3);
         peer.send(tunnel::Ack, guest.localPort(), {}, 0, 0, 1, 0);
         QTRY_COMPARE(guest.unacknowledged(), 2);
         QCOMPARE(int(guest.peerWindow()), 0);
