@@ -31,6 +31,9 @@ const int kOverdueMarginMs = 2;
 // and there are enough of them to tell, a missing front packet goes twice.
 const int kHighLossPercent = 10;
 const int kLossSampleMin = 16;
+// While data is in flight a ping goes this often: its pong times the round
+// trip without the doubt of an ack that may answer any copy of a packet.
+const int kRoundTripPingMs = 100;
 const int kMaxRoundTripSampleMs = 1500;
 const int kMaxRecoveries = 12;
 const int kTimedResendSpan = 16;
@@ -615,30 +618,36 @@ Tunnel::Overdue Tunnel::countOverdue(quint16 peerWindow, qint64 t) const
 }
 
 // Which packets are missing is unknown, so copies go to guesses: twice as many
-// as are missing, less the copies still on their way. A guess whose copy had
-// time to arrive may go again, since that copy may have been lost too. Those
-// that went least often go first and, among them, the oldest, since holes
-// nearest the front hold the window back first. A copy the peer already holds
-// costs a datagram. While the peer holds all of them, nothing but the front goes.
+// as are missing, less the copies still on their way, each packet once, the
+// oldest first, since holes nearest the front hold the window back first. A
+// copy the peer already holds costs a datagram; a lost copy is found again
+// when its packet is the front. While the peer holds all of them, nothing but
+// the front goes.
 void Tunnel::resendOverdue(const Overdue& overdue, qint64 t)
 {
     int copies = kCopiesPerMissing * overdue.missing - overdue.inRepair;
-    for (int level = 0; copies > 0 && level <= kMaxRecoveries; ++level) {
-        for (auto it = std::next(m_unacked.begin()); it != overdue.end && copies > 0; ++it) {
-            if (it->second.recoveries == level && it->second.recoveredAt <= overdue.arrivedBy) {
-                resend(it->second, t, 1);
-                --copies;
-            }
+    for (auto it = std::next(m_unacked.begin()); it != overdue.end && copies > 0; ++it) {
+        if (it->second.recoveries == 0) {
+            resend(it->second, t, 1);
+            --copies;
         }
     }
 }
 
-// How long ago a packet went for its absence to count: the smoothed round trip
-// and half of it again for its variation.
+// How long ago a packet went for its absence to count: the round trip and half
+// of it again for its variation.
 int Tunnel::overdueAgeMs() const
 {
-    const int rtt = qMax(0, m_smoothedRttMs);
+    const int rtt = roundTripMs();
     return rtt + rtt / 2 + kOverdueMarginMs;
+}
+
+// The smoothed round trip of the acks, but never below the last ping's: under
+// reordering a resent packet's ack often answers its first copy, which makes
+// the acks' round trip look far shorter than it is.
+int Tunnel::roundTripMs() const
+{
+    return qMax(qMax(0, m_smoothedRttMs), m_rttMs);
 }
 
 // About one round trip, for every try alike and without backing off: on a lossy
@@ -646,12 +655,12 @@ int Tunnel::overdueAgeMs() const
 // window waits with it.
 int Tunnel::recoveryWaitMs() const
 {
-    return qMax(0, m_smoothedRttMs) + kRecoveryMarginMs;
+    return roundTripMs() + kRecoveryMarginMs;
 }
 
 int Tunnel::probeWaitMs() const
 {
-    return 2 * qMax(0, m_smoothedRttMs) + kProbeMarginMs;
+    return 2 * roundTripMs() + kProbeMarginMs;
 }
 
 // When the front packet goes again outside the timed schedule, 0 when its tries
@@ -762,7 +771,7 @@ void Tunnel::onTick()
         fail(QString::fromUtf8(kTextSilence));
         return;
     }
-    if (t - m_lastPing > m_pingIntervalMs) {
+    if (t - m_lastPing > m_pingIntervalMs || (!m_unacked.empty() && t - m_lastPing >= kRoundTripPingMs)) {
         QByteArray payload(4, Qt::Uninitialized);
         qToLittleEndian<quint32>(quint32(t), payload.data());
         sendPacket(tunnel::Ping, 0, payload);

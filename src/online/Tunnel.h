@@ -173,6 +173,7 @@ private:
     void sampleRoundTrip(std::map<quint32, Unacked>::const_iterator first,
                          std::map<quint32, Unacked>::const_iterator end);
     void addRoundTripSample(qint64 ms);
+    int roundTripMs() const;
     int recoveryWaitMs() const;
     void recoverFront(quint16 peerWindow);
     Overdue countOverdue(quint16 peerWindow, qint64 t) const;

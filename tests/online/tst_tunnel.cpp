@@ -528,7 +528,7 @@ private slots:
     // store says it holds packets after the one it expects: that one is resent
     // at once, and when the peer holds fewer than had time to arrive after it,
     // guesses go too: twice as many as are missing, less the copies still on
-    // their way, those that went least often first, then the oldest. The
+    // their way, each packet once, the oldest first. The
     // unmeasured round trip counts as 0 ms: a packet has had time to arrive
     // 2 ms after it went, and the front goes again 1 ms after its last copy,
     // in two copies when a tenth of at least 16 packets is missing.
@@ -555,10 +555,10 @@ private slots:
             << 4 << 2 << QList<int>{511, 511, 511} << 0 << QList<int>{0, 1, 2, 3};
         QTest::newRow("the front again one millisecond after its copy")
             << 4 << 2 << QList<int>{511, 511} << 1 << QList<int>{0, 1, 2, 3, 0};
-        QTest::newRow("copies that had time to arrive may go again")
-            << 4 << 2 << QList<int>{511, 511} << 2 << QList<int>{0, 1, 2, 3, 0, 1, 2, 3};
-        QTest::newRow("those that went least often go first")
-            << 4 << 2 << QList<int>{510, 510} << 2 << QList<int>{0, 1, 2, 0, 3, 1};
+        QTest::newRow("a guess goes once: later only the front")
+            << 4 << 2 << QList<int>{511, 511} << 2 << QList<int>{0, 1, 2, 3, 0};
+        QTest::newRow("the next guess is the oldest not sent again yet")
+            << 4 << 2 << QList<int>{510, 510} << 2 << QList<int>{0, 1, 2, 0, 3};
         QTest::newRow("copies on their way count against the guesses")
             << 8 << 2 << QList<int>{508, 508} << 1 << QList<int>{0, 1, 2, 3, 4, 5, 6, 0};
         QTest::newRow("a tenth missing: the front goes twice")
@@ -614,24 +614,37 @@ private slots:
     // when nothing said it was lost, two round trips and 3 ms after it went (the
     // last packets of a burst have nothing after them whose arrival would show
     // their loss); after a resend on the peer's evidence, a round trip and 1 ms
-    // after that copy, without backing off, for 13 copies in all. The
-    // unmeasured round trip counts as 0 ms.
+    // after that copy, without backing off, for 13 copies in all. The round
+    // trip is the acks' (unmeasured here: 0 ms), but never less than the last
+    // ping's.
     void theFrontGoesAgainWithoutNewEvidence_data()
     {
+        QTest::addColumn<int>("pingMs");   // the last ping's round trip, 0 for none
         QTest::addColumn<int>("evidence"); // acks for packet 0 while the peer holds packet 1, 1 ms apart
-        QTest::addColumn<int>("dueMs");    // after the last of them (or the sending); -1: never
+        QTest::addColumn<int>("dueMs");    // after the sending, or after the last evidence; -1: never
 
-        QTest::newRow("nothing heard") << 0 << 3;
-        QTest::newRow("resent once on evidence") << 1 << 1;
-        QTest::newRow("resent twelve times") << 12 << 1;
-        QTest::newRow("resent thirteen times: only the timed schedule is left") << 13 << -1;
+        QTest::newRow("nothing heard") << 0 << 0 << 3;
+        QTest::newRow("resent once on evidence") << 0 << 1 << 1;
+        QTest::newRow("resent twelve times") << 0 << 12 << 1;
+        QTest::newRow("resent thirteen times: only the timed schedule is left") << 0 << 13 << -1;
+        QTest::newRow("a ping took 40 ms, nothing heard") << 40 << 0 << 83;
+        QTest::newRow("a ping took 40 ms, resent once on evidence") << 40 << 1 << 41;
     }
     void theFrontGoesAgainWithoutNewEvidence()
     {
+        QFETCH(int, pingMs);
         QFETCH(int, evidence);
         QFETCH(int, dueMs);
         InFlight link;
         QVERIFY(link.sent());
+        const qint64 sentAt = link.clock;
+        if (pingMs > 0) {
+            link.tunnel.onTick();
+            QTRY_COMPARE(link.peer.ofType(tunnel::Ping).size(), 1);
+            link.clock += pingMs;
+            link.peer.send(tunnel::Pong, link.tunnel.localPort(), link.peer.ofType(tunnel::Ping).first().payload);
+            QTRY_COMPARE(link.tunnel.rttMs(), pingMs);
+        }
         const auto copiesOfTheFront = [&link] {
             int n = 0;
             for (const tunnel::Packet& p : link.peer.ofType(tunnel::Data))
@@ -644,17 +657,56 @@ private slots:
             link.peer.send(tunnel::Ack, link.tunnel.localPort(), {}, 0, 0, 0, 511);
             QTRY_COMPARE(copiesOfTheFront(), i + 2);
         }
-        QCOMPARE(link.tunnel.frontResendAt(), dueMs < 0 ? 0 : link.clock + dueMs);
+        const qint64 from = evidence == 0 ? sentAt : link.clock;
+        QCOMPARE(link.tunnel.frontResendAt(), dueMs < 0 ? 0 : from + dueMs);
         if (dueMs < 0)
             return;
         const int before = copiesOfTheFront();
-        link.clock += dueMs;
+        link.clock = from + dueMs;
         QTRY_COMPARE(copiesOfTheFront(), before + 1);
         QCOMPARE(link.peer.ofType(tunnel::Data).last().sequence, 0u);
         // Acknowledged: nothing more is due.
         link.peer.send(tunnel::Ack, link.tunnel.localPort(), {}, 0, 0, 4, 512);
         QTRY_COMPARE(link.tunnel.unacknowledged(), 0);
         QCOMPARE(link.tunnel.frontResendAt(), 0);
+    }
+
+    // Keep-alive pings go every 10 s; while data is in flight one goes every
+    // 100 ms, since its pong times the round trip beyond doubt.
+    void pingsWhileDataIsInFlight_data()
+    {
+        QTest::addColumn<bool>("inFlight");
+        QTest::addColumn<QList<int>>("pingsAt"); // ms after the first tick, ticks every 20 ms for 1 s
+
+        QTest::newRow("data in flight") << true << QList<int>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+        QTest::newRow("idle link") << false << QList<int>{0};
+    }
+    void pingsWhileDataIsInFlight()
+    {
+        QFETCH(bool, inFlight);
+        QFETCH(QList<int>, pingsAt);
+        qint64 clock = 1000000;
+        Tunnel tunnel;
+        tunnel.setClock([&clock] { return clock; });
+        quietOpen(tunnel, 1);
+        RawPeer peer;
+        tunnel.connectPeer(QHostAddress::LocalHost, peer.port(), kToken);
+        peer.send(tunnel::Punch, tunnel.localPort(), kToken);
+        QTRY_COMPARE(tunnel.state, 2);
+        if (inFlight)
+            tunnel.sendData(1, "unanswered");
+        const qint64 start = clock;
+        QList<int> seen;
+        for (; clock <= start + 1000; clock += 20) {
+            const int before = peer.ofType(tunnel::Ping).size();
+            tunnel.onTick();
+            // Every tick's ping (or its absence) shows once the tick's pong round trip is through.
+            peer.send(tunnel::Ping, tunnel.localPort(), word(quint32(clock)));
+            QTRY_COMPARE(peer.ofType(tunnel::Pong).size(), int((clock - start) / 20) + 1);
+            if (peer.ofType(tunnel::Ping).size() > before)
+                seen.append(int(clock - start));
+        }
+        QCOMPARE(seen, pingsAt);
     }
 
     void failureTexts_data()
