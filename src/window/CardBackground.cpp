@@ -33,22 +33,28 @@ bool CardBackground::rebuild(const Source& source, bool force)
     if (force)
         m_key.clear();
     const QString key = keyOf(source);
-    if (key == m_key && !m_image.isNull())
+    if (m_built && key == m_key)
         return false;
     m_key = key;
+    m_built = true;
+    m_image = QImage();
+    m_blurred = QImage();
+
+    if (source.imagePath.isEmpty() || !QFileInfo(source.imagePath).isFile())
+        return true;
+    QImageReader reader(source.imagePath);
+    const QImage picture = reader.read();
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return true;
 
     const QSize size(qMax(1, source.cardSize.width()), qMax(1, source.cardSize.height()));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(plainColour));
-    if (!source.imagePath.isEmpty() && QFileInfo(source.imagePath).isFile()) {
-        QImageReader reader(source.imagePath);
-        const QImage picture = reader.read();
-        if (!picture.isNull() && picture.width() > 0 && picture.height() > 0) {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            drawCovering(painter, picture, size);
-            painter.fillRect(image.rect(), QColor(255, 255, 255, source.dim * 3 / 2 + 40));
-        }
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawCovering(painter, picture, size);
+        painter.fillRect(image.rect(), QColor(255, 255, 255, source.dim * 3 / 2 + 40));
     }
     m_image = image;
     const QSize small(size.width() < 20 ? 1 : size.width() / 10, size.height() < 20 ? 1 : size.height() / 10);

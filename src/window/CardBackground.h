@@ -31,6 +31,8 @@ public:
     // still taken, so the file is not read again until something changes.
     bool rebuild(const Source& source, bool force);
 
+    // Both null while the card is plain: the card is painted in its colour already, and two
+    // images of the card's size in that one colour held about 7 MB for nothing.
     const QImage& image() const { return m_image; }
     const QImage& blurred() const { return m_blurred; }
     const QString& key() const { return m_key; }
@@ -39,4 +41,5 @@ private:
     QImage m_image;
     QImage m_blurred;
     QString m_key;
+    bool m_built = false;
 };

@@ -122,9 +122,9 @@ void TestWindowGeometry::backgroundRebuiltOnlyWhenItsKeyChanges()
     QVERIFY(background.rebuild(source, false));
     source.cardSize = QSize(401, 300);
     QVERIFY(background.rebuild(source, false));
-    QCOMPARE(background.image().size(), QSize(401, 300));
-    QCOMPARE(background.blurred().size(), QSize(401, 300));
-    QCOMPARE(background.image().pixelColor(5, 5), QColor(0xF2, 0xF6, 0xFD));
+    // Without a picture the card is plain: nothing to hold.
+    QVERIFY(background.image().isNull());
+    QVERIFY(background.blurred().isNull());
 }
 
 void TestWindowGeometry::backgroundCoversTheCardUnderAVeil()
@@ -137,6 +137,8 @@ void TestWindowGeometry::backgroundCoversTheCardUnderAVeil()
 
     CardBackground background;
     QVERIFY(background.rebuild({QSize(100, 100), path, 0, QStringLiteral("#1d5bd6")}, false));
+    QCOMPARE(background.image().size(), QSize(100, 100));
+    QCOMPARE(background.blurred().size(), QSize(100, 100));
     // A black picture under a white veil of alpha 40 covers every corner of the card.
     for (const QPoint& corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 99), QPoint(99, 99)})
         QCOMPARE(background.image().pixelColor(corner).red(), 40);
@@ -156,7 +158,7 @@ void TestWindowGeometry::unreadablePictureGivesThePlainCard()
     CardBackground background;
     const CardBackground::Source source{QSize(120, 80), path, 55, QStringLiteral("#1d5bd6")};
     QVERIFY(background.rebuild(source, false));
-    QCOMPARE(background.image().pixelColor(60, 40), QColor(0xF2, 0xF6, 0xFD));
+    QVERIFY(background.image().isNull()); // the plain card
     // The key is taken all the same: the file is not read again until something changes.
     QVERIFY(!background.rebuild(source, false));
 }
