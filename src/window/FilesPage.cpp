@@ -71,7 +71,9 @@ FilesPage::FilesPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("page"));
     buildUi();
-    selectCategory(0);
+    // The folder is listed when the page is first shown: a game directory with
+    // many versions and mods costs rows of widgets the first screen never shows.
+    markCategory(0);
 }
 
 FilesPage::~FilesPage() = default;
@@ -199,16 +201,29 @@ QString FilesPage::categoryPath(int index) const
 
 void FilesPage::selectCategory(int index)
 {
+    markCategory(index);
+    refresh();
+}
+
+void FilesPage::markCategory(int index)
+{
     m_category = index;
     for (int i = 0; i < m_segments.size(); ++i) {
         m_segments.at(i)->setKind(i == index ? VokButton::SegOn : VokButton::Seg);
         m_segments.at(i)->setChecked(i == index);
     }
-    refresh();
+}
+
+void FilesPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_listed)
+        refresh();
 }
 
 void FilesPage::refresh()
 {
+    m_listed = true;
     const QString path = categoryPath(m_category);
     m_pathLabel->setText(path);
     const int scroll = m_table->verticalScrollBar()->value();

@@ -20,7 +20,8 @@ public:
     explicit FilesPage(QWidget* parent = nullptr);
     ~FilesPage() override;
 
-    // Re-reads the chosen category's folder.
+    // Re-reads the chosen category's folder. The page lists nothing before
+    // this is called or the page is first shown.
     void refresh();
     // Chooses a category (0 versions … 4 download cache) and refreshes.
     void selectCategory(int index);
@@ -32,8 +33,12 @@ signals:
     // The import dialog switched the game directory.
     void gameDirChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildUi();
+    void markCategory(int index);
     void addMessageRow(const QString& text);
     void addEntryRow(int row, const FileRowData& data);
     void switchEntry(ToggleSwitch* toggle, const QString& path, bool on);
@@ -47,4 +52,5 @@ private:
     QLabel* m_summaryPill = nullptr;
     VokButton* m_openButton = nullptr;
     int m_category = 0;
+    bool m_listed = false;
 };

@@ -144,6 +144,9 @@ private slots:
 
         FilesPage page;
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("filesTable"));
+        // Nothing is listed before the page is first shown.
+        QCOMPARE(table->rowCount(), 0);
+        page.show();
         QCOMPARE(nameCells(table), QStringList{"1.21"}); // folders only
         QCOMPARE(page.findChild<QLabel*>(QStringLiteral("filesSummary"))->text(), QStringLiteral("共 1 项 · 2.0 KB"));
 
@@ -207,6 +210,7 @@ private slots:
         writeBytes(gd("versions/old/old.jar"), 10);
         writeBytes(gd("versions/old/sub/x"), 10);
         FilesPage page;
+        page.refresh();
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("filesTable"));
         auto* remove = table->cellWidget(0, 3)->findChild<QPushButton*>(QStringLiteral("rowDel"));
 

@@ -1,4 +1,5 @@
-// The main window with each of its seven pages, a tour's caption, and a narrow window with the left rail.
+// The main window with each of its seven pages, a tour's caption, a background picture, and a narrow
+// window with the left rail.
 
 #include "PageView.h"
 
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QImage>
+#include <QLinearGradient>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -82,6 +85,28 @@ bool shootImportTool(MainWindow& window, const QDir& out)
     return saved;
 }
 
+// The card under a background picture, with the frosted title bar over it.
+bool shootPicture(MainWindow& window, const QDir& out)
+{
+    TempGameDir folder;
+    QImage picture(640, 400, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 640, 400);
+    gradient.setColorAt(0, QColor(0x2E, 0x7D, 0x32));
+    gradient.setColorAt(1, QColor(0x15, 0x65, 0xC0));
+    painter.fillRect(picture.rect(), gradient);
+    painter.end();
+    const QString path = folder.path() + QStringLiteral("/background.png");
+    if (!picture.save(path))
+        return false;
+    // The card's images follow the setting at the next paint.
+    Config& config = Config::instance();
+    config.backgroundImage = path;
+    const bool ok = pageview::shoot(&window, kWindowSize, out, QStringLiteral("window_picture.png"));
+    config.backgroundImage.clear();
+    return ok;
+}
+
 bool renderWindowSet(const QDir& out)
 {
     // Page switches without the transition, so that each picture shows its page at rest.
@@ -101,6 +126,7 @@ bool renderWindowSet(const QDir& out)
     ok = shootCaption(window, out) && ok;
     ok = shootDropHint(window, out) && ok;
     ok = shootImportTool(window, out) && ok;
+    ok = shootPicture(window, out) && ok;
     ok = pageview::shoot(&window, QSize(930, 700), out, QStringLiteral("window_narrow.png")) && ok;
     config.animations = animations;
     return ok;
