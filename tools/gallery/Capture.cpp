@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
+#include <QLinearGradient>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QTimer>
@@ -43,6 +45,19 @@ bool save(QWidget* widget, const QDir& out, const QString& fileName)
     const bool saved = image.save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
+}
+
+QString writeBackgroundPicture(const QDir& folder)
+{
+    QImage picture(1600, 600, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 1600, 600);
+    gradient.setColorAt(0, QColor(0x2E, 0x7D, 0x3B));
+    gradient.setColorAt(1, QColor(0x1D, 0x5B, 0xD6));
+    painter.fillRect(picture.rect(), gradient);
+    painter.end();
+    const QString path = folder.filePath(QStringLiteral("background.png"));
+    return picture.save(path) ? path : QString();
 }
 
 } // namespace gallery

@@ -16,5 +16,8 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 void settle(int ms);
 // Grabs widget into out/<fileName> and reports it; false when the file could not be written.
 bool save(QWidget* widget, const QDir& out, const QString& fileName);
+// Writes a wide green-to-blue picture as folder/background.png, of another shape than the
+// window's card so that covering and cropping show; its path, or empty when it was not written.
+QString writeBackgroundPicture(const QDir& folder);
 
 } // namespace gallery

@@ -13,9 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImage>
 #include <QLayout>
-#include <QPainter>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -44,21 +42,6 @@ std::unique_ptr<MainWindow> showWindow()
         qWarning("the main window was not exposed; the pictures may be blank");
     gallery::settle(700);
     return window;
-}
-
-// A picture of a different shape than the card, so that covering and cropping show.
-QString writeBackground(const QDir& folder)
-{
-    QImage picture(1600, 600, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 1600, 600);
-    gradient.setColorAt(0, QColor(0x2E, 0x7D, 0x3B));
-    gradient.setColorAt(1, QColor(0x1D, 0x5B, 0xD6));
-    painter.fillRect(picture.rect(), gradient);
-    painter.end();
-    const QString path = folder.filePath(QStringLiteral("background.png"));
-    picture.save(path);
-    return path;
 }
 
 } // namespace
@@ -110,7 +93,7 @@ int main(int argc, char** argv)
         config.tabPosition = QStringLiteral("top");
     }
     {
-        config.backgroundImage = writeBackground(QDir(home.path()));
+        config.backgroundImage = gallery::writeBackgroundPicture(QDir(home.path()));
         config.backgroundDim = 55;
         auto window = showWindow();
         gallery::save(window.get(), out, QStringLiteral("window_background.png"));

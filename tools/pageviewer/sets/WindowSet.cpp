@@ -16,8 +16,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QImage>
-#include <QLinearGradient>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -89,15 +87,8 @@ bool shootImportTool(MainWindow& window, const QDir& out)
 bool shootPicture(MainWindow& window, const QDir& out)
 {
     TempGameDir folder;
-    QImage picture(640, 400, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 640, 400);
-    gradient.setColorAt(0, QColor(0x2E, 0x7D, 0x32));
-    gradient.setColorAt(1, QColor(0x15, 0x65, 0xC0));
-    painter.fillRect(picture.rect(), gradient);
-    painter.end();
-    const QString path = folder.path() + QStringLiteral("/background.png");
-    if (!picture.save(path))
+    const QString path = gallery::writeBackgroundPicture(QDir(folder.path()));
+    if (path.isEmpty())
         return false;
     // The card's images follow the setting at the next paint.
     Config& config = Config::instance();
