@@ -197,8 +197,6 @@ void MainWindow::buildUi()
 
     m_navButtons.first()->setChecked(true);
     m_pageStack->setCurrentIndex(HomeIndex);
-    // The catalogue (a file read, else a request) starts right after the window is up.
-    QTimer::singleShot(0, m_versionsPage, &VersionsPage::loadManifest);
 
     if (qEnvironmentVariableIsSet("DOSK_MORE_TOOLS") || qEnvironmentVariableIsSet("DOSK_MORE_SETTINGS") ||
         qEnvironmentVariableIsSet("DOSK_MORE_TUTORIAL"))
@@ -224,23 +222,12 @@ void MainWindow::buildNavigation()
 
 void MainWindow::buildPages()
 {
+    // Only the home page is on the first screen; the others are built on first use (ensurePage),
+    // which keeps their widgets, style polish and data (the catalogue, the files listing) out of
+    // the start-up's time and memory.
     m_homePage = new HomePage(nullptr);
-    m_versionsPage = new VersionsPage(nullptr);
-    m_modsPage = new ModsPage(nullptr);
-    m_downloadPage = new DownloadPage(nullptr);
-    m_lanPage = new LanPage(nullptr);
-    m_filesPage = new FilesPage(nullptr);
-    QWidget* pages[PageCount] = {
-        m_homePage,
-        m_versionsPage,
-        m_modsPage,
-        m_downloadPage,
-        m_lanPage,
-        m_filesPage,
-        nullptr, // the more page, built on first use: see ensureMorePage
-    };
-    for (QWidget* page : pages) {
-        auto* host = new PageHost(page, m_pageStack);
+    for (int index = 0; index < PageCount; ++index) {
+        auto* host = new PageHost(index == HomeIndex ? m_homePage : nullptr, m_pageStack);
         host->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         m_pageHosts.append(host);
         m_pageStack->addWidget(host);
@@ -268,12 +255,6 @@ void MainWindow::wirePages()
         if (m_settingsPage)
             m_settingsPage->loadValues();
     });
-    connect(m_versionsPage, &VersionsPage::versionChanged, this, [this] {
-        m_homePage->refresh();
-        m_modsDirty = true;
-    });
-    connect(m_modsPage, &ModsPage::modsChanged, m_homePage, &HomePage::refresh);
-    connect(m_filesPage, &FilesPage::gameDirChanged, this, &MainWindow::onGameDirChanged);
     connect(&GameLauncher::instance(), &GameLauncher::crashed, this, &MainWindow::showCrashDialog);
     // With "close after launch" on, the launcher leaves once the game's window is up; the game
     // keeps running on its own.
@@ -314,25 +295,98 @@ QPixmap MainWindow::grabPage(QWidget* page) const
     return picture;
 }
 
-// The settings are the costliest page to build (about two thirds of the whole window), and
-// no other page needs them: they are built when the more page is first shown.
-void MainWindow::ensureMorePage()
+void MainWindow::ensurePage(int index)
 {
-    if (m_morePage)
+    PageHost* host = m_pageHosts.value(index);
+    if (!host || host->page())
         return;
-    m_morePage = new MorePage(nullptr);
-    m_settingsPage = m_morePage->settings;
-    connect(m_settingsPage, &SettingsPage::settingsChanged, this, &MainWindow::applySettings);
-    connectDeveloperButtons();
-    m_pageHosts.at(MoreIndex)->setPage(m_morePage);
+    switch (index) {
+    case VersionsIndex:
+        m_versionsPage = new VersionsPage(nullptr);
+        connect(m_versionsPage, &VersionsPage::versionChanged, this, [this] {
+            m_homePage->refresh();
+            m_modsDirty = true;
+        });
+        host->setPage(m_versionsPage);
+        break;
+    case ModsIndex:
+        m_modsPage = new ModsPage(nullptr);
+        m_modsDirty = false; // a new page lists the folder as it is now
+        connect(m_modsPage, &ModsPage::modsChanged, m_homePage, &HomePage::refresh);
+        host->setPage(m_modsPage);
+        break;
+    case DownloadIndex:
+        m_downloadPage = new DownloadPage(nullptr);
+        host->setPage(m_downloadPage);
+        break;
+    case LanIndex:
+        m_lanPage = new LanPage(nullptr);
+        host->setPage(m_lanPage);
+        break;
+    case FilesIndex:
+        m_filesPage = new FilesPage(nullptr);
+        connect(m_filesPage, &FilesPage::gameDirChanged, this, &MainWindow::onGameDirChanged);
+        host->setPage(m_filesPage);
+        break;
+    case MoreIndex:
+        m_morePage = new MorePage(nullptr);
+        m_settingsPage = m_morePage->settings;
+        connect(m_settingsPage, &SettingsPage::settingsChanged, this, &MainWindow::applySettings);
+        connectDeveloperButtons();
+        host->setPage(m_morePage);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::refreshBuiltPages(std::initializer_list<int> indexes)
+{
+    for (int index : indexes) {
+        if (index == VersionsIndex && m_versionsPage)
+            m_versionsPage->refresh();
+        else if (index == ModsIndex && m_modsPage)
+            m_modsPage->refresh();
+        else if (index == FilesIndex && m_filesPage)
+            m_filesPage->refresh();
+    }
+}
+
+VersionsPage* MainWindow::versionsPage()
+{
+    ensurePage(VersionsIndex);
+    return m_versionsPage;
+}
+
+ModsPage* MainWindow::modsPage()
+{
+    ensurePage(ModsIndex);
+    return m_modsPage;
+}
+
+DownloadPage* MainWindow::downloadPage()
+{
+    ensurePage(DownloadIndex);
+    return m_downloadPage;
+}
+
+LanPage* MainWindow::lanPage()
+{
+    ensurePage(LanIndex);
+    return m_lanPage;
+}
+
+FilesPage* MainWindow::filesPage()
+{
+    ensurePage(FilesIndex);
+    return m_filesPage;
 }
 
 void MainWindow::switchPage(int index)
 {
     if (index < 0 || index >= m_pageStack->count())
         return;
-    if (index == MoreIndex)
-        ensureMorePage();
+    ensurePage(index);
     const int from = m_pageStack->currentIndex();
     const bool animated = index != from && Config::instance().animations && m_pageSwap &&
                           m_pageStack->currentWidget() && m_pageStack->width() > 16;
@@ -483,9 +537,7 @@ void MainWindow::styleNavRail()
 void MainWindow::onGameDirChanged()
 {
     m_homePage->refresh();
-    m_versionsPage->refresh();
-    m_modsPage->refresh();
-    m_filesPage->refresh();
+    refreshBuiltPages({VersionsIndex, ModsIndex, FilesIndex});
     showToast(this, QStringLiteral("游戏目录已切换"), ToastSuccess, 2800);
 }
 
@@ -500,8 +552,7 @@ void MainWindow::applySettings()
     copyLookSwitches();
     m_titleBar->setPlayerName(Config::instance().playerName);
     m_homePage->refresh();
-    m_versionsPage->refresh();
-    m_modsPage->refresh();
+    refreshBuiltPages({VersionsIndex, ModsIndex});
     QuickTheme::instance()->notifyChanged();
     layoutNavRail();
     styleNavRail();
@@ -919,9 +970,9 @@ void MainWindow::importDropped(const QStringList& paths)
         filesTouched = filesTouched || item.kind == ImportKind::ResourcePack || item.kind == ImportKind::World;
     }
     if (modsTouched)
-        m_modsPage->refresh();
+        refreshBuiltPages({ModsIndex});
     if (filesTouched)
-        m_filesPage->refresh();
+        refreshBuiltPages({FilesIndex});
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class CrashAnalysis;
@@ -110,8 +111,12 @@ public:
     RealTour* realTour();
     // Forgets that the window was shown, so its next show plays the entrance again.
     void clearFirstShow();
-    // The online-play page (index 4).
-    LanPage* lanPage() const { return m_lanPage; }
+    // The pages past the home page, built when first shown or first asked for here.
+    VersionsPage* versionsPage();
+    ModsPage* modsPage();
+    DownloadPage* downloadPage();
+    LanPage* lanPage();
+    FilesPage* filesPage();
 
     double shadowGrow() const { return m_shadowGrow; }
     // Clamped to 0..1; repaints only the four margin bands.
@@ -177,8 +182,11 @@ private:
     void showDropHint(const QString& text);
     void importDropped(const QStringList& paths);
     void registerTools();
-    // Builds the more page (with the settings) unless it is there.
-    void ensureMorePage();
+    // Builds the page of index, and wires it, unless it is there (the home page always is).
+    void ensurePage(int index);
+    // Refreshes those of the versions, mods and files pages that are built; the others
+    // read the current state when they are.
+    void refreshBuiltPages(std::initializer_list<int> indexes);
 
     int margin() const;
     QPixmap grabPage(QWidget* page) const;

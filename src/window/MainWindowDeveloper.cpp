@@ -140,12 +140,12 @@ int MainWindow::exportAllPages(const QString& folder)
     };
     for (int i = 0; i < PageCount; ++i) {
         if (i == LanIndex)
-            m_lanPage->setMode(0, false);
+            lanPage()->setMode(0, false);
         switchPage(i);
         waitTurning(m_devTimings.exportPageMs);
         shoot(QLatin1String(kPageNames[i]));
         if (i == ModsIndex) {
-            m_modsPage->showInstalled();
+            modsPage()->showInstalled();
             waitTurning(m_devTimings.exportInstalledMs);
             shoot(QStringLiteral("mods_installed"));
         }
@@ -198,7 +198,7 @@ void MainWindow::startLanDemo()
     for (const DemoStep& step : kDemoSteps) {
         QTimer::singleShot(at(step.atMs), this, [this, step] {
             if (step.modpacks && currentPage() == ModsIndex)
-                m_modsPage->showModpacks();
+                modsPage()->showModpacks();
             else
                 switchPage(step.page);
         });

@@ -27,7 +27,7 @@ void MainWindow::startFeatureTour(bool quick)
     tourclock::start();
     printTourLine(QStringLiteral("[tour] epoch %1").arg(QDateTime::currentMSecsSinceEpoch() / 1000.0, 0, 'f', 3));
     // The settings take part from the first step on; they are built when first needed.
-    ensureMorePage();
+    ensurePage(MoreIndex);
     const QVector<TourStep> steps = quick ? quickTourSteps() : fullTourSteps();
     // Every step is armed now, so a slow action does not hold back the later ones. Precise
     // timers: a coarse one may fire 5 % off, which over two minutes swaps neighbouring steps.
@@ -50,15 +50,15 @@ RealTour* MainWindow::realTour()
 
 void MainWindow::startRealTour(bool launchOnly)
 {
-    ensureMorePage();
+    ensurePage(MoreIndex);
     realTour()->start(launchOnly);
 }
 
 void MainWindow::typeRoomPortAndCreate()
 {
-    if (auto* port = m_lanPage->findChild<QLineEdit*>(QStringLiteral("lanPort")))
+    if (auto* port = lanPage()->findChild<QLineEdit*>(QStringLiteral("lanPort")))
         port->setText(QStringLiteral("25599"));
-    tourClick(m_lanPage, QStringLiteral("createRoom"));
+    tourClick(lanPage(), QStringLiteral("createRoom"));
 }
 
 void MainWindow::showSettingsSwitch(bool on)
@@ -77,41 +77,41 @@ QVector<MainWindow::TourStep> MainWindow::quickTourSteps()
          [this] { tourSetToggle(m_settingsPage, QStringLiteral("toggleSimple"), false); }},
         {4200, "② 版本页 · 在线清单与关键字过滤", page(VersionsIndex)},
         {5000, nullptr,
-         [this] { tourTypeText(m_versionsPage, QStringLiteral("verSearch"), QStringLiteral("1.20"), false); }},
+         [this] { tourTypeText(versionsPage(), QStringLiteral("verSearch"), QStringLiteral("1.20"), false); }},
         {8000, "③ 光影 · Modrinth 在线搜索",
          [this] {
-             m_modsPage->showMods();
+             modsPage()->showMods();
              switchPage(ModsIndex);
-             tourClick(m_modsPage, QStringLiteral("modsTabShader"));
+             tourClick(modsPage(), QStringLiteral("modsTabShader"));
          }},
         {8800, nullptr,
-         [this] { tourTypeText(m_modsPage, QStringLiteral("modSearch"), QStringLiteral("complementary"), true); }},
-        {14000, "④ 已安装模组 · 批量启用 / 禁用", [this] { m_modsPage->showInstalled(); }},
+         [this] { tourTypeText(modsPage(), QStringLiteral("modSearch"), QStringLiteral("complementary"), true); }},
+        {14000, "④ 已安装模组 · 批量启用 / 禁用", [this] { modsPage()->showInstalled(); }},
         {18000, "⑤ 下载管理 · 多线程任务与速度", page(DownloadIndex)},
         {22000, "⑥ 联机 · Vok 直连（房间码 + NAT 穿透）",
          [this] {
              switchPage(LanIndex);
-             tourClick(m_lanPage, QStringLiteral("lanModeP2P"));
+             tourClick(lanPage(), QStringLiteral("lanModeP2P"));
          }},
         {23200, nullptr, [this] { typeRoomPortAndCreate(); }},
         {30500, "⑦ 文件管理 · 版本 / 模组 / 光影 / 缓存", page(FilesIndex)},
-        {31800, nullptr, [this] { tourClick(m_filesPage, QStringLiteral("fileSeg2")); }},
+        {31800, nullptr, [this] { tourClick(filesPage(), QStringLiteral("fileSeg2")); }},
         {34800, "⑧ 陶瓦联机 · 一键组网，无需公网 IP",
          [this] {
              RoomManager::instance()->leave();
              switchPage(LanIndex);
-             tourClick(m_lanPage, QStringLiteral("lanModeTC"));
+             tourClick(lanPage(), QStringLiteral("lanModeTC"));
          }},
         {36200, nullptr,
          [this] {
              Terracotta& terracotta = Terracotta::instance();
              if (terracotta.isInstalled() && !terracotta.isRunning())
-                 tourClick(m_lanPage, QStringLiteral("tcPower"));
+                 tourClick(lanPage(), QStringLiteral("tcPower"));
          }},
         {41800, nullptr,
          [this] {
              if (Terracotta::instance().controlPort() > 0)
-                 tourClick(m_lanPage, QStringLiteral("tcHost"));
+                 tourClick(lanPage(), QStringLiteral("tcHost"));
          }},
         {47500, "⑨ 设置 · 主题色自定义", page(MoreIndex)},
         {48300, nullptr, [this] { tourScrollTo(m_settingsPage, QStringLiteral("accent8A4FD8")); }},
@@ -146,10 +146,10 @@ QVector<MainWindow::TourStep> MainWindow::fullTourSteps()
         {800, "① 启动页 · 离线账号 / 版本选择 / 运行环境", nullptr},
         {3400, "② 版本页 · 在线版本清单与关键字过滤", page(VersionsIndex)},
         {4200, nullptr,
-         [this] { tourTypeText(m_versionsPage, QStringLiteral("verSearch"), QStringLiteral("1.20"), false); }},
+         [this] { tourTypeText(versionsPage(), QStringLiteral("verSearch"), QStringLiteral("1.20"), false); }},
         {7400, "③ 安装原版 1.20.6 · 镜像加速 + 多线程",
          [this] {
-             tourClick(m_versionsPage, QStringLiteral("installVer_1.20.6"));
+             tourClick(versionsPage(), QStringLiteral("installVer_1.20.6"));
              switchPage(DownloadIndex);
          }},
         {9200, "④ 下载管理 · 59 个文件并发 / 实时速度 / 剩余时间", nullptr},
@@ -168,11 +168,11 @@ QVector<MainWindow::TourStep> MainWindow::fullTourSteps()
         {35500, "⑨ 下载管理 · JRE 17 实时进度", page(DownloadIndex)},
         {44500, "⑩ 模组页 · Modrinth 在线搜索", page(ModsIndex)},
         {45300, nullptr,
-         [this] { tourTypeText(m_modsPage, QStringLiteral("modSearch"), QStringLiteral("sodium"), true); }},
-        {49000, "⑪ 已安装模组 · 批量启用", [this] { m_modsPage->showInstalled(); }},
-        {52000, nullptr, click(m_modsPage, "enableAll")},
-        {56000, "⑫ 已安装模组 · 批量禁用", click(m_modsPage, "disableAll")},
-        {60000, "⑬ 已安装模组 · 在线检查更新", click(m_modsPage, "checkUpdates")},
+         [this] { tourTypeText(modsPage(), QStringLiteral("modSearch"), QStringLiteral("sodium"), true); }},
+        {49000, "⑪ 已安装模组 · 批量启用", [this] { modsPage()->showInstalled(); }},
+        {52000, nullptr, click(modsPage(), "enableAll")},
+        {56000, "⑫ 已安装模组 · 批量禁用", click(modsPage(), "disableAll")},
+        {60000, "⑬ 已安装模组 · 在线检查更新", click(modsPage(), "checkUpdates")},
         {65000, "⑭ 启动页 · 内存优化", page(HomeIndex)},
         {66500, nullptr,
          [this] {

@@ -63,9 +63,9 @@ void RealTour::start(bool launchOnly)
     Config& config = Config::instance();
     config.lastVersion = QLatin1String(kTourVersion);
     config.save();
-    m_window.m_modsPage->refresh();
+    m_window.modsPage()->refresh();
     m_window.switchPage(MainWindow::ModsIndex);
-    m_window.m_modsPage->showMods();
+    m_window.modsPage()->showMods();
     m_window.showCaption(QStringLiteral("① 下载模组 · Modrinth 搜 Sodium"));
 }
 
@@ -155,7 +155,7 @@ void RealTour::tick()
     switch (m_state) {
     case SearchMod:
         if (elapsed > m_timings.searchMs) {
-            tourTypeText(m_window.m_modsPage, QStringLiteral("modSearch"), QStringLiteral("sodium"), true);
+            tourTypeText(m_window.modsPage(), QStringLiteral("modSearch"), QStringLiteral("sodium"), true);
             advance(InstallMod);
         }
         break;

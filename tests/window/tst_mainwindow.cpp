@@ -66,6 +66,7 @@ private slots:
     void closingStopsARunningTerracotta();
     void launchDisablesTheNavigationButtons();
     void gameDirSwitchIsAnnouncedOnce();
+    void pagesPastTheHomePageAreBuiltOnFirstUse();
     void closesOnceTheGameWindowIsUp_data();
     void closesOnceTheGameWindowIsUp();
 
@@ -187,8 +188,8 @@ void MainWindowTest::ctrlThreeShowsTheModsPage()
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
     QCOMPARE(window->currentPage(), 2);
     QVERIFY(window->findChild<NavButton*>(QStringLiteral("tab2"))->isChecked());
-    QVERIFY(window->m_pageStack->currentWidget()->isAncestorOf(window->m_modsPage));
-    QVERIFY(window->m_modsPage->isVisible());
+    QVERIFY(window->m_pageStack->currentWidget()->isAncestorOf(window->modsPage()));
+    QVERIFY(window->modsPage()->isVisible());
 }
 
 void MainWindowTest::modsChangedRefreshesTheHomePage()
@@ -208,7 +209,7 @@ void MainWindowTest::modsChangedRefreshesTheHomePage()
     QFile jar(gameDir.filePath(QStringLiteral("mods/a.jar")));
     QVERIFY(jar.open(QIODevice::WriteOnly));
     jar.close();
-    emit window->m_modsPage->modsChanged();
+    emit window->modsPage()->modsChanged();
     QVERIFY(window->m_homePage->statusText().contains(QStringLiteral("1 个模组")));
 }
 
@@ -219,8 +220,8 @@ void MainWindowTest::ctrlFiveShowsTheOnlinePage()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_5, Qt::ControlModifier);
     QCOMPARE(window->currentPage(), 4);
-    QTRY_VERIFY(window->m_lanPage->isVisible());
-    QVERIFY(window->m_lanPage->findChild<QWidget*>(QStringLiteral("tcPower")));
+    QTRY_VERIFY(window->lanPage()->isVisible());
+    QVERIFY(window->lanPage()->findChild<QWidget*>(QStringLiteral("tcPower")));
 }
 
 void MainWindowTest::narrowWindowsUseTheLeftRail()
@@ -397,16 +398,40 @@ void MainWindowTest::gameDirSwitchIsAnnouncedOnce()
     QVERIFY(json.open(QIODevice::WriteOnly));
     json.write(R"({"id":"1.20.4","type":"release","mainClass":"net.minecraft.client.main.Main"})");
     json.close();
-    QVERIFY(!window->m_versionsPage->rowIds().contains(QStringLiteral("1.20.4")));
+    QVERIFY(!window->versionsPage()->rowIds().contains(QStringLiteral("1.20.4")));
     Config::instance().gameDir = newGameDir.path();
-    emit window->m_filesPage->gameDirChanged();
-    QVERIFY(window->m_versionsPage->rowIds().contains(QStringLiteral("1.20.4")));
+    emit window->filesPage()->gameDirChanged();
+    QVERIFY(window->versionsPage()->rowIds().contains(QStringLiteral("1.20.4")));
     QStringList toasts;
     for (const QWidget* card : window->findChildren<QWidget*>(QStringLiteral("toastCard"))) {
         for (const QLabel* label : card->findChildren<QLabel*>())
             toasts.append(label->text());
     }
     QCOMPARE(toasts.count(QStringLiteral("游戏目录已切换")), 1);
+}
+
+void MainWindowTest::pagesPastTheHomePageAreBuiltOnFirstUse()
+{
+    auto window = makeWindow();
+    QVERIFY(window->findChild<HomePage*>());
+    QVERIFY(!window->findChild<VersionsPage*>());
+    QVERIFY(!window->findChild<ModsPage*>());
+    QVERIFY(!window->findChild<LanPage*>());
+    QVERIFY(!window->findChild<FilesPage*>());
+    QVERIFY(!window->findChild<SettingsPage*>());
+
+    window->switchPage(MainWindow::FilesIndex);
+    auto* files = window->findChild<FilesPage*>();
+    QVERIFY(files);
+    QVERIFY(window->m_pageStack->currentWidget()->isAncestorOf(files));
+    window->switchPage(MainWindow::HomeIndex);
+    window->switchPage(MainWindow::FilesIndex);
+    QCOMPARE(window->findChildren<FilesPage*>().size(), 1);
+
+    // A game-folder change refreshes the pages that are built and builds none.
+    emit files->gameDirChanged();
+    QVERIFY(!window->findChild<VersionsPage*>());
+    QVERIFY(!window->findChild<ModsPage*>());
 }
 
 void MainWindowTest::closesOnceTheGameWindowIsUp_data()
