@@ -5,13 +5,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
 
-#include <atomic>
 #include <mutex>
 
 namespace {
@@ -19,29 +20,72 @@ namespace {
 // A transfer during which no data moves for this long is aborted by the manager itself.
 constexpr int kStallAbortMs = 120000;
 
-// Set when the application leaves its event loop. Requests still running on
-// worker threads then end at once: the application's destructor waits for the
-// global thread pool, and a silent server must not keep a closed launcher alive.
-std::atomic<bool> g_applicationQuitting{false};
-
-void watchApplicationQuit()
+// The threads waiting for a request. When the application quits, or is
+// destroyed without having run its event loop (tests, command-line actions),
+// their waits end at once and no new one starts: the application's destructor
+// waits for the global thread pool, and a silent server must not keep a closed
+// launcher alive. The end cannot travel as an event: once the destructor is
+// under way no thread gets events any more, not even a request's own answer
+// or its time-out, so the waiting thread's event loop is told to exit.
+class RequestWaits
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { g_applicationQuitting = true; });
-    });
-}
+public:
+    static RequestWaits& instance()
+    {
+        static RequestWaits waits;
+        return waits;
+    }
 
-// Aborts the reply when the application quits, also when it already has.
-void abortOnApplicationQuit(QNetworkReply* reply)
-{
-    watchApplicationQuit();
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, reply, &QNetworkReply::abort);
-    if (g_applicationQuitting)
-        reply->abort();
-}
+    // Registers the calling thread's wait; false when the application is going
+    // (a request first made while it is being destroyed finds no watch in place:
+    // the routines the destructor runs before waiting for the pool have run).
+    bool enter()
+    {
+        watchApplication();
+        QMutexLocker lock(&m_mutex);
+        if (m_ending || QCoreApplication::closingDown())
+            return false;
+        m_threads.append(QThread::currentThread());
+        return true;
+    }
+
+    void leave()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_threads.removeOne(QThread::currentThread());
+    }
+
+    bool ending() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_ending || QCoreApplication::closingDown();
+    }
+
+private:
+    void watchApplication()
+    {
+        std::call_once(m_watching, [] {
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                QObject::connect(app, &QCoreApplication::aboutToQuit, [] { instance().endAll(); });
+                qAddPostRoutine([] { instance().endAll(); });
+            }
+        });
+    }
+
+    // QThread::exit also ends a wait that is about to start.
+    void endAll()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_ending = true;
+        for (QThread* thread : qAsConst(m_threads))
+            thread->exit();
+    }
+
+    mutable QMutex m_mutex;
+    QList<QThread*> m_threads;
+    bool m_ending = false;
+    std::once_flag m_watching;
+};
 
 bool isSuccessStatus(int status)
 {
@@ -57,7 +101,6 @@ HttpResult runAttempt(const QNetworkRequest& request, const QByteArray* postBody
     QNetworkAccessManager* manager = threadNetworkManager();
     QNetworkReply* reply = postBody ? manager->post(request, *postBody) : manager->get(request);
     auto* limit = new ReplyLimit(reply, maxBytes);
-    abortOnApplicationQuit(reply);
 
     QEventLoop loop;
     QTimer timer;
@@ -65,8 +108,13 @@ HttpResult runAttempt(const QNetworkRequest& request, const QByteArray* postBody
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     if (!reply->isFinished()) {
-        timer.start(timeoutMs);
-        loop.exec();
+        if (RequestWaits::instance().enter()) {
+            timer.start(timeoutMs);
+            loop.exec();
+            RequestWaits::instance().leave();
+        }
+        if (!reply->isFinished()) // the application is going
+            reply->abort();
     }
 
     HttpResult result;
@@ -110,7 +158,7 @@ HttpResult runAttempts(const QUrl& url, const QByteArray* postBody, const QByteA
         result = runAttempt(request, postBody, timeoutMs, maxBytes, &tooLarge);
         if (result.ok || tooLarge) // the same server would only send too much again
             break;
-        if (g_applicationQuitting)
+        if (RequestWaits::instance().ending())
             break;
     }
     return result;
