@@ -636,15 +636,17 @@ private slots:
         QFETCH(int, evidence);
         QFETCH(int, dueMs);
         InFlight link;
-        QVERIFY(link.sent());
-        const qint64 sentAt = link.clock;
+        // The ping goes before the data, so that no probe falls due while it travels.
         if (pingMs > 0) {
+            QTRY_COMPARE(link.tunnel.state, 2);
             link.tunnel.onTick();
             QTRY_COMPARE(link.peer.ofType(tunnel::Ping).size(), 1);
             link.clock += pingMs;
             link.peer.send(tunnel::Pong, link.tunnel.localPort(), link.peer.ofType(tunnel::Ping).first().payload);
             QTRY_COMPARE(link.tunnel.rttMs(), pingMs);
         }
+        QVERIFY(link.sent());
+        const qint64 sentAt = link.clock;
         const auto copiesOfTheFront = [&link] {
             int n = 0;
             for (const tunnel::Packet& p : link.peer.ofType(tunnel::Data))
