@@ -154,11 +154,15 @@ HttpResult runAttempts(const QUrl& url, const QByteArray* postBody, const QByteA
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
 
     for (int attempt = 0; attempt <= retries; ++attempt) {
+        // Nothing more is sent once the application is going.
+        if (RequestWaits::instance().ending()) {
+            result = HttpResult();
+            result.error = QStringLiteral("Operation canceled");
+            break;
+        }
         bool tooLarge = false;
         result = runAttempt(request, postBody, timeoutMs, maxBytes, &tooLarge);
         if (result.ok || tooLarge) // the same server would only send too much again
-            break;
-        if (RequestWaits::instance().ending())
             break;
     }
     return result;
