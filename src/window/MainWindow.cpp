@@ -41,6 +41,7 @@
 #include "window/MorePage.h"
 #include "window/SettingsPage.h"
 #include "window/WindowGeometry.h"
+#include "versions/VersionManager.h"
 #include "versions/VersionsPage.h"
 
 #include <QApplication>
@@ -197,6 +198,12 @@ void MainWindow::buildUi()
 
     m_navButtons.first()->setChecked(true);
     m_pageStack->setCurrentIndex(HomeIndex);
+    // The catalogue (a file read, else a request) starts right after the window is up, so the
+    // versions page finds it there when it is first shown.
+    QTimer::singleShot(0, this, [] {
+        if (VersionManager::instance().cachedManifest().isEmpty())
+            VersionManager::instance().fetchManifest();
+    });
 
     if (qEnvironmentVariableIsSet("DOSK_MORE_TOOLS") || qEnvironmentVariableIsSet("DOSK_MORE_SETTINGS") ||
         qEnvironmentVariableIsSet("DOSK_MORE_TUTORIAL"))

@@ -22,6 +22,7 @@
 #include "window/FilesPage.h"
 #include "window/MainWindow.h"
 #include "window/SettingsPage.h"
+#include "versions/VersionManager.h"
 #include "versions/VersionsPage.h"
 
 #include <QDir>
@@ -67,6 +68,7 @@ private slots:
     void launchDisablesTheNavigationButtons();
     void gameDirSwitchIsAnnouncedOnce();
     void pagesPastTheHomePageAreBuiltOnFirstUse();
+    void theCatalogueIsAskedForOnceAtStart();
     void closesOnceTheGameWindowIsUp_data();
     void closesOnceTheGameWindowIsUp();
 
@@ -432,6 +434,16 @@ void MainWindowTest::pagesPastTheHomePageAreBuiltOnFirstUse()
     emit files->gameDirChanged();
     QVERIFY(!window->findChild<VersionsPage*>());
     QVERIFY(!window->findChild<ModsPage*>());
+}
+
+void MainWindowTest::theCatalogueIsAskedForOnceAtStart()
+{
+    QTemporaryDir gameDir; // no cached catalogue: it is requested (and fails, nothing listens there)
+    Config::instance().gameDir = gameDir.path();
+    QSignalSpy failed(&VersionManager::instance(), &VersionManager::manifestFailed);
+    auto window = makeWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QVERIFY(!window->findChild<VersionsPage*>());
 }
 
 void MainWindowTest::closesOnceTheGameWindowIsUp_data()
