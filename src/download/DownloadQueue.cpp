@@ -159,6 +159,11 @@ void DownloadQueue::postTaskProgress(int index, qint64 bytes)
     QMetaObject::invokeMethod(this, [this, index, bytes] { taskProgress(index, bytes); }, Qt::QueuedConnection);
 }
 
+void DownloadQueue::postTaskStarted(int index)
+{
+    QMetaObject::invokeMethod(this, [this, index] { taskStarted(index); }, Qt::QueuedConnection);
+}
+
 void DownloadQueue::postOutcome(int index, bool ok, const QString& dest, const QString& text)
 {
     QMetaObject::invokeMethod(
@@ -179,6 +184,14 @@ void DownloadQueue::taskProgress(int index, qint64 bytes)
     if (task.state == Pending)
         task.state = Running;
     emit taskChanged(index, task.done, task.state, QString());
+}
+
+void DownloadQueue::taskStarted(int index)
+{
+    if (index < 0 || index >= m_tasks.size() || m_tasks[index].state != Pending)
+        return;
+    m_tasks[index].state = Running;
+    emit taskChanged(index, m_tasks[index].done, Running, QString());
 }
 
 void DownloadQueue::taskResult(int index, bool ok, const QString& text)

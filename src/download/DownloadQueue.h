@@ -89,6 +89,8 @@ public:
     void addNetworkBytes(qint64 bytes) { m_networkBytes.fetch_add(bytes); }
     qint64 networkBytes() const { return m_networkBytes.load(); }
     void postTaskProgress(int index, qint64 bytes);
+    // A task still running a moment after it began: shown as running, its bytes as they were.
+    void postTaskStarted(int index);
     // The task's end and the job's outcome, in one event: a batch of thousands
     // of small files wakes the receiving thread half as often.
     void postOutcome(int index, bool ok, const QString& dest, const QString& text);
@@ -101,6 +103,7 @@ signals:
 
 private:
     void taskProgress(int index, qint64 bytes);
+    void taskStarted(int index);
     void taskResult(int index, bool ok, const QString& text);
     void jobDone(bool ok, const QString& dest, const QString& text);
     void emitProgress();

@@ -16,12 +16,19 @@ namespace {
 
 // Sets the download's cancel flag when the queue is cancelled or no byte has
 // arrived for the stall time; checks every 100 ms (on the shared ticker thread)
-// for as long as it exists.
+// for as long as it exists. Its first check also calls `started`: a file done
+// sooner goes from waiting to finished in one report, which spares the
+// queue's thread a wake-up for most files of a batch.
 class Watchdog
 {
 public:
-    Watchdog(const DownloadQueue* owner, const std::atomic<qint64>* lastActivityMs, std::atomic<bool>* cancel)
-        : m_subscription(100, [this, owner, lastActivityMs, cancel] {
+    Watchdog(const DownloadQueue* owner, const std::atomic<qint64>* lastActivityMs, std::atomic<bool>* cancel,
+             std::function<void()> started)
+        : m_subscription(100, [this, owner, lastActivityMs, cancel, started = std::move(started)] {
+              if (!m_announced) {
+                  m_announced = true;
+                  started();
+              }
               if (owner->isCancelled()) {
                   *cancel = true;
               } else if (vokhttp::steadyMs() - lastActivityMs->load() > owner->stallTimeoutMs()) {
@@ -37,8 +44,18 @@ public:
 
 private:
     std::atomic<bool> m_stalled{false};
+    bool m_announced = false; // only touched by the ticker thread
     vokhttp::TickerSubscription m_subscription; // last: removed first, before the flag above
 };
+
+// The file's size, or -1 when there is none: one stat (asking exists() first
+// would cost a second call, for every file of a batch).
+qint64 sizeOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    return info.exists() ? size : -1;
+}
 
 } // namespace
 
@@ -113,22 +130,19 @@ void DownloadRunnable::run()
     bool ok = false;
     QString error;
     {
-        const Watchdog watchdog(m_owner, &m_lastActivityMs, &cancel);
-        m_owner->postTaskProgress(m_index, 0);
+        const Watchdog watchdog(m_owner, &m_lastActivityMs, &cancel,
+                                [this] { m_owner->postTaskStarted(m_index); });
         ok = downloadOnce(&error, &cancel, false);
         if (ok && m_size >= 1) {
             // The server may have sent another file than the job describes: fetch once more.
-            const QFileInfo first(m_dest);
-            if (!first.exists() || first.size() != m_size) {
+            if (sizeOnDisk(m_dest) != m_size) {
                 QFile::remove(m_dest);
                 ok = downloadOnce(&error, &cancel, true);
-                const QFileInfo second(m_dest);
-                if (ok && (!second.exists() || second.size() != m_size)) {
+                const qint64 second = sizeOnDisk(m_dest);
+                if (ok && second != m_size) {
                     QFile::remove(m_dest);
                     ok = false;
-                    error = QStringLiteral("文件大小不符（期望 %1，实际 %2）")
-                                .arg(m_size)
-                                .arg(second.exists() ? second.size() : -1);
+                    error = QStringLiteral("文件大小不符（期望 %1，实际 %2）").arg(m_size).arg(second);
                 }
             }
         } else if (!ok && watchdog.stalled() && !m_owner->isCancelled()) {

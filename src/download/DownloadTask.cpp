@@ -203,16 +203,13 @@ bool DownloadTask::run()
     // A size the server or a JSON declares is only taken up when the disk has
     // it: a sparse file far beyond the free space would fail late, or never.
     m_file.path = output;
-    m_file.fd = fileio::openReadWrite(output);
+    m_file.fd = heldOutput >= 0 ? heldOutput : fileio::openReadWrite(output);
     const std::int64_t length = m_streaming ? 0 : totalSize;
-    const bool opened = m_file.fd >= 0;
-    bool noRoom = opened && length > 0 && !fileio::fits(output, length);
-    if (!opened || noRoom || !fileio::resize(m_file.fd, length)) {
-        noRoom = noRoom || (opened && isSpaceError(errno));
-        if (m_file.fd >= 0) {
-            fileio::close(m_file.fd);
-            m_file.fd = -1;
-        }
+    if (m_file.fd < 0)
+        return fail("cannot open output file");
+    if (!fileio::reserve(m_file.fd, output, length)) {
+        const bool noRoom = isSpaceError(errno);
+        closeOutput();
         if (noRoom) {
             removeOutput();
             return fail(kDiskFull);
@@ -259,9 +256,7 @@ bool DownloadTask::run()
         totalSize = completedBytes;
 
     // 10. Commit and close.
-    fileio::commit(m_file.fd);
-    fileio::close(m_file.fd);
-    m_file.fd = -1;
+    closeOutput();
 
     // 11. Outcome.
     if (abort && !m_failed) {
@@ -297,7 +292,6 @@ bool DownloadTask::run()
     }
     state = Done;
     report();
-    fileio::remove(output + ".vok-dl.state");
     return true;
 }
 
@@ -322,15 +316,21 @@ bool DownloadTask::readBack(std::int64_t offset, char* data, std::int64_t length
     return true;
 }
 
+void DownloadTask::closeOutput()
+{
+    if (m_file.fd < 0)
+        return;
+    fileio::commit(m_file.fd);
+    if (m_file.fd != heldOutput)
+        fileio::close(m_file.fd);
+    m_file.fd = -1;
+}
+
 void DownloadTask::removeOutput()
 {
     if (options.keepPartial)
         return;
-    if (m_file.fd >= 0) {
-        fileio::commit(m_file.fd);
-        fileio::close(m_file.fd);
-        m_file.fd = -1;
-    }
+    closeOutput();
     fileio::remove(output);
 }
 

@@ -72,6 +72,9 @@ public:
     std::atomic<int> state{Idle};
     std::atomic<bool> abort{false};
     const std::atomic<bool>* cancelFlag = nullptr; // set by the creator before run
+    // Set by the creator before run when it holds `output` open already (its
+    // lock, say): the task writes through that descriptor and leaves it open.
+    int heldOutput = -1;
     std::atomic<int> activeTransfers{0};
     std::atomic<int> retries{0};
     std::atomic<int> reconnects{0};
@@ -100,6 +103,7 @@ private:
     void runWorkerGuarded();
     void progressTick();
     void report();
+    void closeOutput();
     void removeOutput();
     bool cancelRequested() const;
     // Records a failed attempt's text; ignored once the download is aborting.

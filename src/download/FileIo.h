@@ -14,9 +14,11 @@ namespace vokhttp::fileio {
 int openReadWrite(const std::string& path);
 // Sets the file's length exactly; false on failure.
 bool resize(int fd, std::int64_t length);
-// Whether the disk holding the existing file at `path` has room for it to
-// grow to `length` bytes (true when the free space cannot be told).
-bool fits(const std::string& path, std::int64_t length);
+// Sets the length of the open file `fd` (named `path`) exactly, once the disk
+// holding it is seen to have room for it to grow to `length` bytes (taken as
+// room when the free space cannot be told). A file of that length already is
+// left alone. False on failure with errno set: ENOSPC when the room is missing.
+bool reserve(int fd, const std::string& path, std::int64_t length);
 // Writes up to `length` bytes at `offset`; the count written, or -1 with errno set.
 std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t length);
 // Reads up to `length` bytes at `offset`; the count read (0 at the end), or -1 with errno set.

@@ -17,25 +17,30 @@ int openReadWrite(const std::string& path)
 
 bool resize(int fd, std::int64_t length)
 {
+    return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+
+// One fstat serves both the room check and the length check: this runs once
+// for every file of a batch.
+bool reserve(int fd, const std::string&, std::int64_t length)
+{
+    struct stat file;
+    if (::fstat(fd, &file) != 0)
+        return resize(fd, length);
     // Truncating a file to zero, even an empty one, makes ext4 write it back
     // to disk at its close (its guard for files rewritten in place): every
     // download's close then waited for the disk. A file of that length
     // already is left alone.
-    struct stat file;
-    if (::fstat(fd, &file) == 0 && file.st_size == length)
+    if (file.st_size == length)
         return true;
-    return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
-}
-
-bool fits(const std::string& path, std::int64_t length)
-{
-    struct stat file;
     struct statvfs disk;
-    if (::stat(path.c_str(), &file) != 0 || ::statvfs(path.c_str(), &disk) != 0)
-        return true;
-    const std::int64_t available = std::int64_t(disk.f_bavail) * std::int64_t(disk.f_frsize);
     const std::int64_t allocated = std::int64_t(file.st_blocks) * 512;
-    return length - allocated <= available;
+    if (length > allocated && ::fstatvfs(fd, &disk) == 0 &&
+        length - allocated > std::int64_t(disk.f_bavail) * std::int64_t(disk.f_frsize)) {
+        errno = ENOSPC;
+        return false;
+    }
+    return resize(fd, length);
 }
 
 std::int64_t writeAt(int fd, std::int64_t offset, const char* data, std::int64_t length)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -44,7 +45,9 @@ bool resize(int fd, std::int64_t length)
     return _chsize_s(fd, length) == 0;
 }
 
-bool fits(const std::string& path, std::int64_t length)
+// Whether the disk holding the existing file at `path` has room for it to
+// grow to `length` bytes (true when the free space cannot be told).
+static bool fits(const std::string& path, std::int64_t length)
 {
     std::wstring folder = widen(path);
     const size_t slash = folder.find_last_of(L"/\\");
@@ -59,6 +62,15 @@ bool fits(const std::string& path, std::int64_t length)
     if (GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data))
         current = (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return length - current <= std::int64_t(available.QuadPart);
+}
+
+bool reserve(int fd, const std::string& path, std::int64_t length)
+{
+    if (length > 0 && !fits(path, length)) {
+        errno = ENOSPC;
+        return false;
+    }
+    return resize(fd, length);
 }
 
 // The caller holds the file's lock, so the seek and the write form one step.

@@ -152,6 +152,8 @@ public:
     PartFile& operator=(const PartFile&) = delete;
 
     const std::string& path() const { return m_path; }
+    // The descriptor holding the lock, for writing the download through.
+    int descriptor() const { return m_fd; }
     // Takes the lock, waiting while another process holds it; false when
     // cancelled meanwhile or when the file cannot be created.
     bool acquire(const std::atomic<bool>* cancel)
@@ -169,12 +171,6 @@ public:
     }
     // Another holder had the file first (and may have finished the destination).
     bool waited() const { return m_waited; }
-    // Empties the file for a fresh attempt.
-    void clear()
-    {
-        if (m_fd >= 0)
-            vokhttp::fileio::resize(m_fd, 0);
-    }
     // Renames the file to dest and lets the lock go; false when the rename failed.
     bool moveTo(const QString& dest)
     {
@@ -374,11 +370,13 @@ bool download(const QUrl& url, const QString& dest, const QString& sha1, qint64 
             options.sizeKnown = size > 0;
         if (!last)
             options.segmentRetries = kFallbackRetries;
-        options.keepPartial = true; // the part file is ours to empty or remove, under its lock
-        part.clear();
+        options.keepPartial = true; // the part file is ours to remove, under its lock
+        // Each attempt sets the file's length afresh and hashes only the bytes it writes,
+        // so what an earlier attempt or another launcher left in it counts for nothing.
         vokhttp::DownloadTask task(candidate.toString(QUrl::FullyEncoded).toUtf8().toStdString(), part.path(),
                                    options, adaptor);
         task.cancelFlag = cancel;
+        task.heldOutput = part.descriptor();
         if (task.run()) {
             if (!sha1.isEmpty() || !isJar(dest) || isReadableZip(part.path()))
                 return true;

@@ -1,5 +1,6 @@
 // The segmented downloader against the local server and its faults.
 #include "download/DownloadTask.h"
+#include "download/FileIo.h"
 
 #include "TestHttpServer.h"
 
@@ -411,6 +412,49 @@ private slots:
         QVERIFY2(task.run(), task.error.c_str());
         QCOMPARE(readFile(m_out), route.body);
         QCOMPARE(qint64(task.totalSize), qint64(route.body.size()));
+    }
+
+    // A caller that holds the output open (under its lock) has the task write
+    // through that descriptor: the task never opens the path (here one that
+    // cannot be opened), sets the length afresh over whatever the file held,
+    // and leaves the descriptor open for the caller's rename.
+    void heldOutputIsWrittenThrough_data()
+    {
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<bool>("sizeKnown");
+        QTest::addColumn<int>("staleBytes");
+        QTest::newRow("one connection over a longer file") << 1 << true << 900000;
+        QTest::newRow("ranged over a file of the same length") << 8 << false << 600000;
+        QTest::newRow("probed over an empty file") << 1 << false << 0;
+    }
+
+    void heldOutputIsWrittenThrough()
+    {
+        QFETCH(int, connections);
+        QFETCH(bool, sizeKnown);
+        QFETCH(int, staleBytes);
+        TestHttpServer server;
+        const QByteArray payload = testPayload(600000, 23);
+        server.setBody("/f", payload);
+        {
+            QFile stale(m_out);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write(QByteArray(staleBytes, 'z'));
+        }
+        const int fd = vokhttp::fileio::openReadWrite(m_out.toStdString());
+        QVERIFY(fd >= 0);
+        Options o = sizeKnown ? sizedOptions(connections, payload.size()) : quickOptions(connections);
+        expectDigest(o, payload, QCryptographicHash::Sha1, "sha1");
+        DownloadTask task(server.url("/f").toStdString(), m_dir.filePath("missing/out.bin").toStdString(), o, nullptr);
+        task.heldOutput = fd;
+        QVERIFY2(task.run(), task.error.c_str());
+        QByteArray written(payload.size() + 1, '\0');
+        QCOMPARE(vokhttp::fileio::readAt(fd, 0, written.data(), written.size()), qint64(payload.size()));
+        vokhttp::fileio::close(fd);
+        written.chop(1);
+        QCOMPARE(written, payload);
+        QCOMPARE(readFile(m_out), payload);
+        QVERIFY(!QFile::exists(m_dir.filePath("missing")));
     }
 
     void redirectIsFollowed()
