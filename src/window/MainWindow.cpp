@@ -100,6 +100,24 @@ bool showDebug()
     return qEnvironmentVariableIsSet("DOSK_SHOW_DEBUG");
 }
 
+// Where a seed-map tool opens: the seed, version, dimension and centre the seed map page
+// names, else the developer hook's defaults.
+struct SeedMapPlace
+{
+    quint64 seed;
+    int version;
+    int dimension;
+    int x;
+    int z;
+};
+
+SeedMapPlace seedMapPlace(const QVariantMap& args)
+{
+    return {args.value(QStringLiteral("seed"), qulonglong(123456789)).toULongLong(),
+            args.value(QStringLiteral("version"), 1201).toInt(), args.value(QStringLiteral("dimension"), 0).toInt(),
+            args.value(QStringLiteral("x"), 0).toInt(), args.value(QStringLiteral("z"), 0).toInt()};
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -857,22 +875,16 @@ void MainWindow::registerTools()
     toolTable::registerTool(QStringLiteral("dye"), [](QWidget* parent) { return new DyeDialog(parent); });
     toolTable::registerTool(QStringLiteral("craft"), [](QWidget* parent) { return new CraftDialog(parent); });
     toolTable::registerTool(QStringLiteral("structure"), [](QWidget* parent) {
-        return new StructureFinderDialog(123456789, 1201, 0, 0, 0, parent);
+        const SeedMapPlace place = seedMapPlace(QVariantMap());
+        return new StructureFinderDialog(place.seed, place.version, place.dimension, place.x, place.z, parent);
     });
-    // The seed, version, dimension and centre may be named; the developer hook opens the defaults.
     toolTable::registerTool(QStringLiteral("ore"), [](QWidget* parent, const QVariantMap& args) {
-        return new OreSectionDialog(args.value(QStringLiteral("seed"), qulonglong(123456789)).toULongLong(),
-                                    args.value(QStringLiteral("version"), 1201).toInt(),
-                                    args.value(QStringLiteral("dimension"), 0).toInt(),
-                                    args.value(QStringLiteral("x"), 0).toInt(), args.value(QStringLiteral("z"), 0).toInt(),
-                                    parent);
+        const SeedMapPlace place = seedMapPlace(args);
+        return new OreSectionDialog(place.seed, place.version, place.dimension, place.x, place.z, parent);
     });
-    // The seed map page names its seed, version, dimension and centre; the developer hook opens the defaults.
     toolTable::registerTool(QStringLiteral("voxel"), [](QWidget* parent, const QVariantMap& args) {
-        return new OreVoxelDialog(parent, args.value(QStringLiteral("seed"), qulonglong(123456789)).toULongLong(),
-                                  args.value(QStringLiteral("version"), 1201).toInt(),
-                                  args.value(QStringLiteral("dimension"), 0).toInt(),
-                                  args.value(QStringLiteral("x"), 0).toInt(), args.value(QStringLiteral("z"), 0).toInt());
+        const SeedMapPlace place = seedMapPlace(args);
+        return new OreVoxelDialog(parent, place.seed, place.version, place.dimension, place.x, place.z);
     });
 }
 
